@@ -1,0 +1,73 @@
+# Helpers that declare component libraries, link them whole and declare their tests.
+
+# wendrel_component(<target> SOURCES ... [PUBLIC deps...] [PRIVATE deps...])
+# One static library per component folder; includes are rooted at the repository root.
+function(wendrel_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${WENDREL_GENERATED_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  add_dependencies(${name} wendrel_messages)
+endfunction()
+
+# Links static components whole, so that objects that only register themselves during
+# static initialisation are not dropped by the linker.
+function(wendrel_link_whole target)
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(_type ${lib} TYPE)
+    else()
+      set(_type "")
+    endif()
+    if(_type STREQUAL "STATIC_LIBRARY")
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+    else()
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# wendrel_test(<target> SOURCES ... LINK ... [LABELS ...])
+# A GoogleTest program; every test case becomes one CTest test.
+function(wendrel_test name)
+  if(NOT WENDREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${WENDREL_GENERATED_DIR})
+  wendrel_link_whole(${name} ${ARG_LINK})
+  target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 120)
+  if("concurrent" IN_LIST ARG_LABELS)
+    add_dependencies(concurrent_tests ${name})
+  endif()
+endfunction()
+
+# wendrel_fuzzer(<target> SOURCES ... LINK ... [RUNS n])
+# A libFuzzer program (clang builds only) and a short CTest run of it.
+function(wendrel_fuzzer name)
+  if(NOT WENDREL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 10)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${WENDREL_GENERATED_DIR})
+  wendrel_link_whole(${name} ${ARG_LINK})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${_corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10
+           -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_ ${_corpus})
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# Umbrella targets that the test script builds in the ThreadSanitizer and fuzz trees.
+add_custom_target(concurrent_tests)
+add_custom_target(fuzzers)
