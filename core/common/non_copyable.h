@@ -1,4 +1,4 @@
-// Base of classes whose objects are neither copied nor moved, such as interfaces.
+// Base class of types whose objects must not be copied or moved.
 #pragma once
 
 namespace Common {
@@ -9,7 +9,7 @@ class NonCopyable {
   NonCopyable& operator=(const NonCopyable&) = delete;
 
  protected:
-  NonCopyable() = default;
+  constexpr NonCopyable() noexcept = default;
   ~NonCopyable() = default;
 };
 
