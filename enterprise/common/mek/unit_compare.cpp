@@ -67,7 +67,7 @@ std::int32_t CompareSameKind(const View::ComplexValue<Common::Guid>& left,
   if (l.data1 != r.data1) return Order(l.data1, r.data1);
   if (l.data2 != r.data2) return Order(l.data2, r.data2);
   if (l.data3 != r.data3) return Order(l.data3, r.data3);
-  return Sign(std::memcmp(l.data4, r.data4, sizeof l.data4));
+  return Sign(std::memcmp(l.data4.data(), r.data4.data(), l.data4.size()));
 }
 // Code units as unsigned 16-bit numbers; no case folding, locale or surrogates.
 std::int32_t CompareSameKind(const View::ComplexValue<Common::String>& left,
