@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "enterprise/common/mek/unit_visitor_adaptor.h"
+
 namespace Mek::Test {
 namespace {
 
@@ -370,19 +372,46 @@ Value& Access(Construction::Unit& unit) {
 
 }  // namespace
 
-UnitPtr Array(std::vector<UnitPtr> items) {
+UnitPtr ArrayOf(std::vector<UnitPtr> items) {
   UnitPtr array = Factory().CreateArray();
   auto& value = Access<Construction::ArrayValue>(*array);
   for (UnitPtr& item : items) value.PushBack(std::move(item));
   return array;
 }
 
-UnitPtr Composite(std::vector<Field> fields) {
+UnitPtr CompositeOf(std::vector<Field> fields) {
   UnitPtr composite = Factory().CreateComposite();
   auto& value = Access<Construction::CompositeValue>(*composite);
   for (Field& field : fields)
     value.Set(Factory().CreateProperty(field.name, std::move(field.value)));
   return composite;
+}
+
+namespace {
+
+template <typename Value>
+struct ViewAccess {
+  const Value* value = nullptr;
+  void operator()(const Value& v) { value = &v; }
+  template <typename Other>
+  void operator()(const Other&) {}
+};
+
+template <typename Value>
+const Value* ViewValueOf(const View::Unit& unit) {
+  ViewAccess<Value> access;
+  View::Detail::UnitVisitorAdaptor<ViewAccess<Value>> adaptor(access);
+  unit.Accept(adaptor);
+  return access.value;
+}
+
+}  // namespace
+
+const View::ArrayValue* ArrayValueOf(const View::Unit& unit) {
+  return ViewValueOf<View::ArrayValue>(unit);
+}
+const View::CompositeValue* CompositeValueOf(const View::Unit& unit) {
+  return ViewValueOf<View::CompositeValue>(unit);
 }
 
 UnitPtr WithTrait(UnitPtr unit, const Name& name, UnitPtr value) {

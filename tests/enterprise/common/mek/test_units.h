@@ -63,18 +63,24 @@ struct Field {
 };
 
 // Move-only parts come as arrays: Array({Dword(1), Nil()}), Composite({{"a", Dword(1)}}).
-UnitPtr Array(std::vector<UnitPtr> items = {});
+UnitPtr ArrayOf(std::vector<UnitPtr> items);
+inline UnitPtr Array() { return ArrayOf({}); }
 template <std::size_t N>
 UnitPtr Array(UnitPtr (&&items)[N]) {
-  return Array(
+  return ArrayOf(
       std::vector<UnitPtr>(std::make_move_iterator(items), std::make_move_iterator(items + N)));
 }
-UnitPtr Composite(std::vector<Field> fields = {});
+UnitPtr CompositeOf(std::vector<Field> fields);
+inline UnitPtr Composite() { return CompositeOf({}); }
 template <std::size_t N>
 UnitPtr Composite(Field (&&fields)[N]) {
-  return Composite(
+  return CompositeOf(
       std::vector<Field>(std::make_move_iterator(fields), std::make_move_iterator(fields + N)));
 }
+
+// The View array or composite value of a unit; null for a unit of another kind.
+const View::ArrayValue* ArrayValueOf(const View::Unit& unit);
+const View::CompositeValue* CompositeValueOf(const View::Unit& unit);
 
 // Adds a trait and hands the unit back, for chains like WithTrait(Dword(1), "A", Nil()).
 UnitPtr WithTrait(UnitPtr unit, const Name& name, UnitPtr value);
