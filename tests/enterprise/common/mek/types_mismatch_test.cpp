@@ -151,23 +151,7 @@ TEST_F(TypeMismatchTest, ArgumentLessThrowerThrowsModuleError) {
 // Every kind but the accepted one makes the throwing visitors raise a plain Common::Error
 // naming the expected and the visited kind; a handler for ModuleError does not catch it.
 TEST(TypeMismatchThrowingVisitorTest, EveryOtherKindThrowsPlainErrorNamingBothKinds) {
-  UnitPtr units[] = {Nil(),
-                     Bool(true),
-                     Factory().CreateByte(1),
-                     Factory().CreateSByte(-1),
-                     Factory().CreateWord(1),
-                     Factory().CreateSWord(-1),
-                     Dword(1),
-                     SDword(-1),
-                     Qword(1),
-                     SQword(-1),
-                     Double(0.5),
-                     BlobUnit({1}),
-                     GuidUnit({}),
-                     String(u"s"),
-                     ErrorUnit(Common::Error()),
-                     Array(),
-                     Composite()};
+  std::vector<UnitPtr> units = OneOfEachKind();
   for (UnitPtr& unit : units) {
     const ValueKind kind = Util::GetValueTypeIndex(*unit);
     // `accepted` is the kind whose visit does not throw, kNoValue for none.
