@@ -143,9 +143,22 @@ TEST_F(TypeMismatchTest, AboveThresholdOnlySinksWantingAllLevelsSeeTheStackAndTh
   EXPECT_EQ(error.GetMessage(), u"Type mismatch: expected qword, found composite.");
 }
 
-TEST_F(TypeMismatchTest, ArgumentLessThrowerThrowsModuleError) {
-  EXPECT_THROW(Util::Detail::ThrowTypeMismatchError(), ModuleError);
-  ExpectStackLogging(u"Mek::Util::Detail::MakeTypeMismatchError");
+TEST_F(TypeMismatchTest, KindlessOperationThrowsModuleErrorForEveryKind) {
+  Util::TypeMismatchThrowingVisitor operation;
+  View::Detail::UnitVisitorAdaptor<Util::TypeMismatchThrowingVisitor> reader(operation);
+  Construction::Detail::UnitVisitorAdaptor<Util::TypeMismatchThrowingVisitor> builder(operation);
+  for (const UnitPtr& unit : OneOfEachKind()) {
+    sink_.records.clear();
+    try {
+      std::as_const(*unit).Accept(reader);
+      ADD_FAILURE() << "no error";
+    } catch (const ModuleError& error) {
+      EXPECT_EQ(error.GetCode(), 0xFA000Au);
+      EXPECT_EQ(error.GetHead()->line, 50u);
+    }
+    ExpectStackLogging(u"Mek::Util::Detail::MakeTypeMismatchError");
+    EXPECT_THROW(unit->Accept(builder), ModuleError);
+  }
 }
 
 // Every kind but the accepted one makes the throwing visitors raise a plain Common::Error
