@@ -181,17 +181,16 @@ bool Thread::Wait(std::uint32_t milliseconds) {
 }
 
 void Thread::Terminate() {
-  {
-    GuardLock lock(data_);
-    if (data_->finished || data_->handle == 0) return;
-    if (t_currentThread != data_) {
-      pthread_cancel(data_->handle);
-    }
-  }
+  // Checked before the handle: the thread may run before its creator stored the handle.
   if (t_currentThread == data_) {
     // Unwinds through FinishOnExit, which marks the end and lets go of this thread's
     // reference; the exit code stays -1.
     pthread_exit(nullptr);
+  }
+  {
+    GuardLock lock(data_);
+    if (data_->finished || data_->handle == 0) return;
+    pthread_cancel(data_->handle);
   }
   Wait();
 }

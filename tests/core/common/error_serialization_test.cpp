@@ -25,7 +25,7 @@ Bytes Serialize(const Error& error) {
 // Reads from a block of exactly the given size, so that a read past it is caught.
 Error Deserialize(const Bytes& bytes) {
   const auto copy = std::make_unique<unsigned char[]>(bytes.size());
-  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return DeserializeError(copy.get(), static_cast<std::uint32_t>(bytes.size()));
 }
 

@@ -12,12 +12,16 @@
 namespace Common {
 namespace {
 
-template <typename Lock>
-void ExpectMutualExclusion(Lock& lock) {
-  constexpr int kThreads = 4;
+constexpr int kThreads = 4;
+
+// The workers start while this thread holds the lock; `whileHeld` runs before it lets go,
+// so the start is contended however the threads are scheduled.
+template <typename Lock, typename WhileHeld>
+void ExpectMutualExclusion(Lock& lock, WhileHeld whileHeld) {
   constexpr int kRounds = 20000;
   long counter = 0;
   std::vector<std::thread> threads;
+  lock.Lock();
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {
@@ -29,20 +33,25 @@ void ExpectMutualExclusion(Lock& lock) {
       }
     });
   }
+  whileHeld();
+  lock.Unlock();
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
 TEST(MutexConcurrency, ExcludesOtherThreads) {
   Mutex mutex;
-  ExpectMutualExclusion(mutex);
+  ExpectMutualExclusion(mutex, [] {});
 }
 
 TEST(LightweightMutexConcurrency, ExcludesOtherThreadsWithOneSemaphore) {
   const auto before = Detail::GetLightweightMutexCounts();
   {
     LightweightMutex lock;
-    ExpectMutualExclusion(lock);
+    ExpectMutualExclusion(lock, [&lock] {
+      // Every worker has announced itself and waits.
+      while (lock.GetLockCountForTesting() < 1 + kThreads) std::this_thread::yield();
+    });
     const auto during = Detail::GetLightweightMutexCounts();
     EXPECT_EQ(during.created - before.created, 1U);
     EXPECT_EQ(during.destroyed, before.destroyed);
