@@ -35,35 +35,36 @@ constexpr auto JoinFieldNames() {
 
 }  // namespace Detail
 
-// A narrow (UTF-8) text field.
-template <Detail::FieldName Name>
-struct TextField {
-  using Value = const char*;
-  static constexpr Detail::FieldType kType = Detail::FieldType::Narrow;
+namespace Detail {
+
+template <FieldName Name, FieldType Type, typename FieldValue>
+struct Field {
+  using Value = FieldValue;
+  static constexpr FieldType kType = Type;
   static constexpr const char* kName = Name.text;
   static constexpr std::size_t kNameSize = sizeof(Name.text);
-  static Detail::RecordField ToRecordField(Value value) { return {kType, value, 0}; }
+  static RecordField ToRecordField(Value value) {
+    if constexpr (Type == FieldType::Number) {
+      return {kType, nullptr, value};
+    } else {
+      return {kType, value, 0};
+    }
+  }
 };
+
+}  // namespace Detail
+
+// A narrow (UTF-8) text field.
+template <Detail::FieldName Name>
+struct TextField : Detail::Field<Name, Detail::FieldType::Narrow, const char*> {};
 
 // A UTF-16 text field.
 template <Detail::FieldName Name>
-struct WideTextField {
-  using Value = const char16_t*;
-  static constexpr Detail::FieldType kType = Detail::FieldType::Wide;
-  static constexpr const char* kName = Name.text;
-  static constexpr std::size_t kNameSize = sizeof(Name.text);
-  static Detail::RecordField ToRecordField(Value value) { return {kType, value, 0}; }
-};
+struct WideTextField : Detail::Field<Name, Detail::FieldType::Wide, const char16_t*> {};
 
 // A 64-bit number field.
 template <Detail::FieldName Name>
-struct NumberField {
-  using Value = std::int64_t;
-  static constexpr Detail::FieldType kType = Detail::FieldType::Number;
-  static constexpr const char* kName = Name.text;
-  static constexpr std::size_t kNameSize = sizeof(Name.text);
-  static Detail::RecordField ToRecordField(Value value) { return {kType, nullptr, value}; }
-};
+struct NumberField : Detail::Field<Name, Detail::FieldType::Number, std::int64_t> {};
 
 // An error type with the given fields, in declaration order; its field names read like
 // "path1,path2,$module". Usage:
