@@ -1,10 +1,8 @@
-// Base of interfaces and objects that are never copied or moved by value.
+// Base class of types whose objects must not be copied or moved.
 #pragma once
 
 namespace Common {
 
-// Derive from it (non-publicly) to delete copying and moving; interfaces declare their
-// own virtual destructor, so this one stays protected and non-virtual.
 class NonCopyable {
  public:
   NonCopyable(const NonCopyable&) = delete;

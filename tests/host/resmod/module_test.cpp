@@ -53,7 +53,9 @@ TEST_F(ResourceModuleTest, HoldsTheLaidDownFiles) {
   const std::string codes = ReadAll(locales);
   CloseFile(locales);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), ',') + 1, 29);
-  EXPECT_NE(OpenFile(module_, "pt_BR/", nullptr), nullptr);
+  File* directory = OpenFile(module_, "pt_BR/", nullptr);
+  EXPECT_NE(directory, nullptr);
+  CloseFile(directory);
   EXPECT_EQ(OpenFile(module_, "en/", nullptr), nullptr);
   EXPECT_EQ(OpenFile(module_, "missing.txt", nullptr), nullptr);
   EXPECT_EQ(OpenFile(nullptr, "locales", nullptr), nullptr);

@@ -1,0 +1,64 @@
+// Tests of the kind query and the dispatch of the three layers' visitors.
+#include "enterprise/common/mek/value_type_index.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "enterprise/common/mek/null_visitor.h"
+#include "enterprise/common/mek/unit_visitor_adaptor.h"
+#include "tests/enterprise/common/mek/test_units.h"
+
+namespace Mek::Util {
+namespace {
+
+using namespace Test;
+
+// Records the kind of the value each layer's adaptor hands over.
+struct KindRecorder {
+  ValueKind kind = kNoValue;
+  template <typename Value>
+  void operator()(Value&) {
+    kind = kKindOfValue<Value>;
+  }
+};
+
+TEST(GetValueTypeIndexTest, EveryKindAnswersItsCodeInEveryLayer) {
+  const TestUnitFactory& f = Factory();
+  UnitPtr units[] = {f.CreateNil(),     f.CreateBoolean(true), f.CreateByte(1),
+                     f.CreateSByte(1),  f.CreateWord(1),       f.CreateSWord(1),
+                     f.CreateDword(1),  f.CreateSDword(1),     f.CreateQword(1),
+                     f.CreateSQword(1), f.CreateDouble(1),     f.CreateBlob({}),
+                     f.CreateGuid({}),  f.CreateString(u""),   f.CreateError({}),
+                     f.CreateArray(),   f.CreateComposite()};
+  for (std::uint32_t code = 0; code < kValueKindCount; ++code) {
+    Construction::Unit& unit = *units[code];
+    EXPECT_EQ(GetValueTypeIndex(unit), code);
+    KindRecorder writer, builder;
+    Modification::Detail::UnitVisitorAdaptor<KindRecorder> writerAdaptor(writer);
+    static_cast<Modification::Unit&>(unit).Accept(writerAdaptor);
+    Construction::Detail::UnitVisitorAdaptor<KindRecorder> builderAdaptor(builder);
+    unit.Accept(builderAdaptor);
+    EXPECT_EQ(writer.kind, code);
+    EXPECT_EQ(builder.kind, code);
+  }
+  EXPECT_EQ(GetValueTypeIndex(*NoValue()), kNoValue);
+}
+
+TEST(NullVisitorTest, VisitsNothingSoDerivedVisitorsPickTheirKinds) {
+  struct StringLength final : View::NullVisitor {
+    using NullVisitor::Visit;
+    void Visit(const View::ComplexValue<Common::String>& text) override {
+      length = text.Get().size();
+    }
+    std::size_t length = 0;
+  } visitor;
+  String(u"four")->Accept(visitor);
+  Dword(7)->Accept(visitor);
+  EXPECT_EQ(visitor.length, 4u);
+  Construction::NullVisitor builder;
+  Composite()->Accept(builder);
+}
+
+}  // namespace
+}  // namespace Mek::Util
