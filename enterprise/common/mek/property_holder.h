@@ -1,0 +1,27 @@
+// The in-memory property: a name and the value unit it owns.
+#pragma once
+
+#include <memory>
+
+#include "enterprise/common/mek/construction.h"
+#include "enterprise/common/mek/name.h"
+
+namespace Mek {
+
+// Neither the name nor the value unit object is replaced after construction; the value
+// itself may change through GetValue.
+class PropertyHolder final : public Construction::Property {
+ public:
+  // Takes the value over; a null value raises 0xFA000B.
+  PropertyHolder(const Name& name, std::unique_ptr<Construction::Unit> value);
+
+  const Name& GetName() const override { return name_; }
+  const View::Unit& GetValue() const override { return *value_; }
+  Construction::Unit& GetValue() override { return *value_; }
+
+ private:
+  Name name_;
+  std::unique_ptr<Construction::Unit> value_;
+};
+
+}  // namespace Mek
