@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "enterprise/common/mek/item_resolver.h"
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/null_visitor.h"
 #include "enterprise/common/mek/single_kind_visitors.h"
@@ -35,19 +36,8 @@ class ArrayAccessor final : public Construction::ArrayVisitor {
   Construction::ArrayValue* array_ = nullptr;
 };
 
-// Keeps the item it is handed and stops.
-template <typename Unit>
-class UnitResolver final : public ItemProcessor<Unit> {
- public:
-  bool Process(Unit& item) override {
-    item_ = &item;
-    return true;
-  }
-  Unit* Get() const noexcept { return item_; }
-
- private:
-  Unit* item_ = nullptr;
-};
+template <typename Item>
+using UnitResolver = Detail::ItemResolver<Item>;
 
 template <typename Base, typename Array, typename Unit>
 class ArrayReader final : public Base {

@@ -6,6 +6,7 @@
 #include "core/common/string_utils.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/item_resolver.h"
 #include "enterprise/common/mek/model_error.h"
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/null_visitor.h"
@@ -95,19 +96,8 @@ class SourceTraitsApplier final : public ItemProcessor<const View::Trait> {
   const Construction::UnitFactory& factory_;
 };
 
-// Keeps the property it is handed and stops.
-template <typename Property>
-class PropertyResolver final : public ItemProcessor<Property> {
- public:
-  bool Process(Property& property) override {
-    property_ = &property;
-    return true;
-  }
-  Property* Get() const noexcept { return property_; }
-
- private:
-  Property* property_ = nullptr;
-};
+template <typename Item>
+using PropertyResolver = Mek::Detail::ItemResolver<Item>;
 
 // The composite readers: every other kind throws the type mismatch.
 class ConstCompositeReader final : public View::TypeMismatchThrowingVisitor {
