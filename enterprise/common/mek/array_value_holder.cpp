@@ -10,11 +10,19 @@
 namespace Mek {
 namespace {
 
+using UnitPtr = std::unique_ptr<Construction::Unit>;
+
 void CheckOutOfRange(std::uint64_t index, std::uint64_t limit) {
   if (index >= limit) {
     Detail::ThrowHolderError(kOutOfRangeErrorCode, Common::MessageKey::MekIndexOutOfRange,
                              ERROR_LOCATION_AT("CheckOutOfRange", 53));
   }
+}
+
+// Arrays mostly hold several items: the first one makes room for a few, which saves the
+// smallest steps of the vector's growth.
+void MakeRoom(std::vector<std::unique_ptr<Construction::Unit>>& items) {
+  if (items.capacity() == 0) items.reserve(8);
 }
 
 // Items are copied through a factory of the copy's own; the copy does not depend on it.
@@ -54,7 +62,9 @@ void ArrayValueHolder::ForEach(ItemProcessor<const View::Unit>& processor) const
 
 void ArrayValueHolder::Insert(std::uint64_t index, const View::Unit& unit) {
   CheckOutOfRange(index, items_.size() + 1);
-  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), CopyItem(unit));
+  UnitPtr copy = CopyItem(unit);
+  MakeRoom(items_);
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(copy));
 }
 void ArrayValueHolder::Remove(std::uint64_t index) {
   CheckOutOfRange(index, items_.size());
@@ -66,10 +76,8 @@ void ArrayValueHolder::Front(ItemProcessor<Modification::Unit>& processor) {
 void ArrayValueHolder::Back(ItemProcessor<Modification::Unit>& processor) {
   HandAt(*this, items_.size() - 1, processor);
 }
-void ArrayValueHolder::PushBack(const View::Unit& unit) { items_.push_back(CopyItem(unit)); }
-void ArrayValueHolder::PushFront(const View::Unit& unit) {
-  items_.insert(items_.begin(), CopyItem(unit));
-}
+void ArrayValueHolder::PushBack(const View::Unit& unit) { PushBack(CopyItem(unit)); }
+void ArrayValueHolder::PushFront(const View::Unit& unit) { PushFront(CopyItem(unit)); }
 void ArrayValueHolder::PopBack() {
   if (!items_.empty()) items_.pop_back();
 }
@@ -86,6 +94,7 @@ void ArrayValueHolder::ForEach(ItemProcessor<Modification::Unit>& processor) {
 void ArrayValueHolder::Insert(std::uint64_t index, std::unique_ptr<Construction::Unit> unit) {
   CheckOutOfRange(index, items_.size() + 1);
   if (!unit) Detail::ThrowNullValueError(ERROR_LOCATION);
+  MakeRoom(items_);
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(unit));
 }
 void ArrayValueHolder::Front(ItemProcessor<Construction::Unit>& processor) {
@@ -96,10 +105,12 @@ void ArrayValueHolder::Back(ItemProcessor<Construction::Unit>& processor) {
 }
 void ArrayValueHolder::PushBack(std::unique_ptr<Construction::Unit> unit) {
   if (!unit) Detail::ThrowNullValueError(ERROR_LOCATION);
+  MakeRoom(items_);
   items_.push_back(std::move(unit));
 }
 void ArrayValueHolder::PushFront(std::unique_ptr<Construction::Unit> unit) {
   if (!unit) Detail::ThrowNullValueError(ERROR_LOCATION);
+  MakeRoom(items_);
   items_.insert(items_.begin(), std::move(unit));
 }
 void ArrayValueHolder::At(std::uint64_t index, ItemProcessor<Construction::Unit>& processor) {

@@ -7,8 +7,9 @@
 
 // The left unit accepts a reader (or writer) over the left resolver; its visit of the left
 // kind lets the right unit accept a reader over the right resolver of that value type,
-// whose visit calls op(leftValue, rightValue). The 17 x 17 cells are the operation's
-// overloads. Nothing is allocated; the resolvers live on the stack during each Accept.
+// whose visit calls op.Apply(leftValue, rightValue). The 17 x 17 cells are the overloads of
+// the operation's Apply. Nothing is allocated; the resolvers live on the stack during each
+// Accept.
 namespace Mek::Util::BinaryValueOperation {
 
 // LeftValue is the left value interface: const for a View left side, mutable for a
@@ -20,7 +21,7 @@ class RightResolver {
 
   template <typename RightValue>
   void operator()(const RightValue& right) {
-    op_(left_, right);
+    op_.Apply(left_, right);
   }
 
  private:
@@ -28,11 +29,11 @@ class RightResolver {
   LeftValue& left_;
 };
 
-// LeftUnit is `const View::Unit` or `Modification::Unit`.
-template <typename Op, typename LeftUnit>
+// Holds the right unit; the left unit accepts it through a View or a Modification adaptor.
+template <typename Op, typename RightUnit = const View::Unit>
 class LeftResolver {
  public:
-  LeftResolver(Op& op, const View::Unit& right) noexcept : op_(op), right_(right) {}
+  LeftResolver(Op& op, RightUnit& right) noexcept : op_(op), right_(right) {}
 
   template <typename LeftValue>
   void operator()(LeftValue& left) {
@@ -43,22 +44,21 @@ class LeftResolver {
 
  private:
   Op& op_;
-  const View::Unit& right_;
+  RightUnit& right_;
 };
 
-// Calls `op` once with the typed values of both units, or not at all when either unit
-// visits no kind. A const left unit is read; a mutable one hands over its mutable value.
+// Calls op.Apply once with the typed values of both units, or not at all when either
+// unit visits no kind. A const left unit is read; a mutable one hands over its mutable
+// (Modification) value.
 template <typename Op, typename LeftUnit>
-void Apply(Op& op, LeftUnit& left, const View::Unit& right) {
-  using Resolver = LeftResolver<
-      Op, std::conditional_t<std::is_const_v<LeftUnit>, const View::Unit, Modification::Unit>>;
-  Resolver resolver(op, right);
+void Dispatch(Op& op, LeftUnit& left, const View::Unit& right) {
+  LeftResolver<Op> resolver(op, right);
   if constexpr (std::is_const_v<LeftUnit>) {
-    View::Detail::UnitVisitorAdaptor<Resolver> reader(resolver);
+    View::Detail::UnitVisitorAdaptor<LeftResolver<Op>> reader(resolver);
     left.Accept(reader);
   } else {
-    Modification::Detail::UnitVisitorAdaptor<Resolver> writer(resolver);
-    left.Accept(writer);
+    Modification::Detail::UnitVisitorAdaptor<LeftResolver<Op>> writer(resolver);
+    static_cast<Modification::Unit&>(left).Accept(writer);
   }
 }
 

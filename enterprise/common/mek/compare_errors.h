@@ -13,6 +13,9 @@ namespace Mek::Util {
 // first); then the named fields, from the deepest compared nodes back to the heads.
 std::int32_t CompareErrorChains(const Common::Error& left, const Common::Error& right);
 
+inline std::int32_t CompareErrors(const Common::Error& left, const Common::Error& right) {
+  return CompareErrorChains(left, right);
+}
 std::int32_t CompareErrors(const View::ComplexValue<Common::Error>& left,
                            const View::ComplexValue<Common::Error>& right);
 

@@ -2,11 +2,11 @@
 #include "enterprise/common/mek/composite_value_holder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "enterprise/common/mek/holder_errors.h"
 #include "enterprise/common/mek/name.h"
+#include "enterprise/common/mek/name_text_order.h"
 
 namespace Mek {
 namespace {
@@ -41,10 +41,24 @@ PropertyEnumerator<Item> MakeEnumerator(Entries& properties) {
 }  // namespace
 
 CompositeValueHolder::Entries::const_iterator CompositeValueHolder::LowerBound(
-    const char* name) const {
-  return std::partition_point(properties_.begin(), properties_.end(), [name](const Entry& entry) {
-    return std::strcmp(entry.name, name) < 0;
+    const Detail::NameKey& name) const {
+  return std::partition_point(properties_.begin(), properties_.end(), [&name](const Entry& entry) {
+    return Detail::CompareNameKeys(entry.name, name) < 0;
   });
+}
+
+CompositeValueHolder::Entries::const_iterator CompositeValueHolder::Locate(
+    const Detail::NameKey& name) const {
+  const std::size_t guess = next_.load(std::memory_order_relaxed);
+  auto at = properties_.begin() + static_cast<std::ptrdiff_t>(guess);
+  if (guess >= properties_.size() || Detail::CompareNameKeys(at->name, name) != 0) {
+    at = LowerBound(name);
+    if (at == properties_.end() || Detail::CompareNameKeys(at->name, name) != 0) {
+      return properties_.end();
+    }
+  }
+  next_.store(static_cast<std::size_t>(at - properties_.begin()) + 1, std::memory_order_relaxed);
+  return at;
 }
 
 template <typename Item, typename Self>
@@ -56,8 +70,8 @@ void CompositeValueHolder::HandEach(Self& self, ItemProcessor<Item>& processor) 
 
 template <typename Item, typename Self>
 bool CompositeValueHolder::HandNamed(Self& self, const Name& name, ItemProcessor<Item>& processor) {
-  const auto at = self.LowerBound(name.GetText());
-  if (at == self.properties_.end() || std::strcmp(at->name, name.GetText()) != 0) return false;
+  const auto at = self.Locate(Detail::NameKey(name.GetText()));
+  if (at == self.properties_.end()) return false;
   processor.Process(*at->property);
   return true;
 }
@@ -91,14 +105,17 @@ bool CompositeValueHolder::Find(const Name& name,
 
 void CompositeValueHolder::Set(std::unique_ptr<Construction::Property> property) {
   if (!property) Detail::ThrowNullValueError(ERROR_LOCATION_AT("Set", 104));
-  const char* name = property->GetName().GetText();
+  const Detail::NameKey name(property->GetName().GetText());
+  // Composites mostly hold several properties: the first makes room for a few, which
+  // saves the smallest steps of the vector's growth.
+  if (properties_.capacity() == 0) properties_.reserve(8);
   // Properties mostly arrive in name order (copies and builders walk sorted sources).
-  if (properties_.empty() || std::strcmp(properties_.back().name, name) < 0) {
+  if (properties_.empty() || Detail::CompareNameKeys(properties_.back().name, name) < 0) {
     properties_.push_back({name, std::move(property)});
     return;
   }
   const auto at = properties_.begin() + (LowerBound(name) - properties_.begin());
-  if (std::strcmp(at->name, name) == 0) {
+  if (Detail::CompareNameKeys(at->name, name) == 0) {
     *at = {name, std::move(property)};
   } else {
     properties_.insert(at, {name, std::move(property)});
@@ -106,10 +123,8 @@ void CompositeValueHolder::Set(std::unique_ptr<Construction::Property> property)
 }
 
 void CompositeValueHolder::Remove(const Name& name) {
-  const auto at = LowerBound(name.GetText());
-  if (at != properties_.end() && std::strcmp(at->name, name.GetText()) == 0) {
-    properties_.erase(at);
-  }
+  const auto at = Locate(Detail::NameKey(name.GetText()));
+  if (at != properties_.end()) properties_.erase(at);
 }
 
 PropertyEnumerator<Construction::Property> CompositeValueHolder::Enumerate() {

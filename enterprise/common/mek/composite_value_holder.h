@@ -1,12 +1,15 @@
 // The in-memory composite value: properties unique by name, kept in name order.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "enterprise/common/mek/construction.h"
+#include "enterprise/common/mek/name_text_order.h"
 
 namespace Mek {
 
@@ -14,10 +17,10 @@ namespace Mek {
 // play no part. Lookups are binary searches.
 class CompositeValueHolder final : public Construction::CompositeValue {
  public:
-  // One property with its name's text beside it, so that searches stay in the vector.
-  // The text is the property's own and lives as long as the property.
+  // One property with the key of its name beside it, so that searches mostly stay in the
+  // vector. The key's text is the property's own and lives as long as the property.
   struct Entry {
-    const char* name;
+    Detail::NameKey name;
     std::unique_ptr<Construction::Property> property;
   };
   using Entries = std::vector<Entry>;
@@ -53,9 +56,16 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   static bool HandNamed(Self& self, const Name& name, ItemProcessor<Item>& processor);
 
   // The first entry whose name does not order before `name`.
-  Entries::const_iterator LowerBound(const char* name) const;
+  Entries::const_iterator LowerBound(const Detail::NameKey& name) const;
+  // The entry of that name, or end.
+  Entries::const_iterator Locate(const Detail::NameKey& name) const;
 
   Entries properties_;
+  // The position after the last entry found. Walks that look names up in name order (the
+  // pairwise walks of equality and order, copies, merges) then find each entry at once. Only
+  // a guess, checked before use; atomic because lookups on one unit may run on several
+  // threads.
+  mutable std::atomic<std::size_t> next_{0};
 };
 
 }  // namespace Mek

@@ -5,6 +5,7 @@
 
 #include "enterprise/common/mek/construction.h"
 #include "enterprise/common/mek/traits_holder.h"
+#include "enterprise/common/mek/unit_allocation.h"
 
 namespace Mek {
 
@@ -12,7 +13,7 @@ namespace Mek {
 // visit of its kind, so the unit's value and its interfaces are the same object. Members
 // go in reverse: the traits are destroyed before the value.
 template <typename Holder>
-class Object final : public Construction::Unit {
+class Object final : public Construction::Unit, public Detail::CachedAllocation {
  public:
   template <typename... Args>
   explicit Object(Args&&... args) : value_(std::forward<Args>(args)...) {}

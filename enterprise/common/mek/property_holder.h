@@ -5,12 +5,13 @@
 
 #include "enterprise/common/mek/construction.h"
 #include "enterprise/common/mek/name.h"
+#include "enterprise/common/mek/unit_allocation.h"
 
 namespace Mek {
 
 // Neither the name nor the value unit object is replaced after construction; the value
 // itself may change through GetValue.
-class PropertyHolder final : public Construction::Property {
+class PropertyHolder final : public Construction::Property, public Detail::CachedAllocation {
  public:
   // Takes the value over; a null value raises 0xFA000B.
   PropertyHolder(const Name& name, std::unique_ptr<Construction::Unit> value);

@@ -5,10 +5,11 @@
 
 #include "enterprise/common/mek/construction.h"
 #include "enterprise/common/mek/name.h"
+#include "enterprise/common/mek/unit_allocation.h"
 
 namespace Mek {
 
-class TraitHolder final : public View::Trait {
+class TraitHolder final : public View::Trait, public Detail::CachedAllocation {
  public:
   // Takes the value over; a null value raises 0xFA000B.
   TraitHolder(const Name& name, std::unique_ptr<Construction::Unit> value);

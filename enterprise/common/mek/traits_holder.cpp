@@ -2,11 +2,11 @@
 #include "enterprise/common/mek/traits_holder.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "enterprise/common/mek/holder_errors.h"
 #include "enterprise/common/mek/name.h"
+#include "enterprise/common/mek/name_text_order.h"
 #include "enterprise/common/mek/unit_compare.h"
 
 namespace Mek {
@@ -15,7 +15,7 @@ namespace {
 using TraitPtr = std::unique_ptr<View::Trait>;
 
 int CompareNames(const View::Trait& trait, const char* name) {
-  return std::strcmp(trait.GetName().GetText(), name);
+  return Detail::CompareNameTexts(trait.GetName().GetText(), name);
 }
 
 // The trait order: by name, then by value.

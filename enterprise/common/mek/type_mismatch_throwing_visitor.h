@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "enterprise/common/mek/construction.h"
+#include "enterprise/common/mek/types_mismatch.h"
 
 // Derived visitors override the visit of the kind they accept. The visits throw a plain
 // Common::Error, not Mek::ModuleError. The two visitors differ only in their interface
@@ -36,6 +37,19 @@ MEK_DEFINE_TYPE_MISMATCH_THROWING_VISITOR(UnitReader, CONST);
 namespace Construction {
 MEK_DEFINE_TYPE_MISMATCH_THROWING_VISITOR(UnitBuilder, MUTABLE);
 }  // namespace Construction
+
+namespace Util {
+
+// The operation for the visitor adaptors that rejects every value with the kind-less
+// mismatch error (a Mek::ModuleError), for adaptors that have no kinds at hand.
+struct TypeMismatchThrowingVisitor {
+  template <typename Value>
+  [[noreturn]] void operator()(Value&) const {
+    Detail::ThrowTypeMismatchError();
+  }
+};
+
+}  // namespace Util
 }  // namespace Mek
 
 #undef MEK_THROWING_VISIT_MUTABLE

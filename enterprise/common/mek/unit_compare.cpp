@@ -91,7 +91,7 @@ class PerformValueCompare {
   explicit PerformValueCompare(std::int32_t& result) noexcept : result_(result) {}
 
   template <typename Left, typename Right>
-  void operator()(const Left& left, const Right& right) {
+  void Apply(const Left& left, const Right& right) {
     if constexpr (kKindOfValue<Left> == kKindOfValue<Right>) {
       result_ = CompareSameKind(left, right);
     } else {
@@ -254,7 +254,7 @@ bool Less(const View::Unit& left, const View::Unit& right) {
 std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
   std::int32_t result = kNoAnswer;
   PerformValueCompare operation(result);
-  BinaryValueOperation::Apply(operation, left, right);
+  BinaryValueOperation::Dispatch(operation, left, right);
   if (result != kNoAnswer) return result;
   // kNoValue is above every kind, so such a unit orders after all of them.
   return Order(static_cast<std::uint32_t>(GetValueTypeIndex(left)),

@@ -45,7 +45,7 @@ class ValueComparator {
   explicit ValueComparator(bool& equal) noexcept : equal_(equal) {}
 
   template <typename Left, typename Right>
-  void operator()(const Left& left, const Right& right) {
+  void Apply(const Left& left, const Right& right) {
     if constexpr (kKindOfValue<Left> == kKindOfValue<Right>) {
       equal_ = EqualSameKind(left, right);
     } else {
@@ -104,7 +104,7 @@ bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
 bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
   bool equal = false;
   ValueComparator comparator(equal);
-  BinaryValueOperation::Apply(comparator, left, right);
+  BinaryValueOperation::Dispatch(comparator, left, right);
   return equal;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,27 @@ TEST(CompositeValueHolder, KeepsPropertiesInNameOrderWhateverTheOrderOfSets) {
       {{"", "a"}, {"", "a"}},
   };
   for (const auto& c : cases) EXPECT_EQ(PropertyNames(*CompositeWith(c.sets)), c.walk);
+}
+
+TEST(CompositeValueHolder, OrdersAndFindsNamesOfAnyLengthByTheirBytes) {
+  // Around the eight bytes that lookups compare at once, and bytes above 0x7F.
+  const Strings names = {"abcdefgh",     "abcdefghi", "abcdefg",      "abcdefgha",
+                         "abcdefgh\xFF", "b",         "\xC3\xA4",     "a\xFF",
+                         "ab",           "",          "abcdefgh\x01", "abcdefghijklmnopq"};
+  Strings sorted = names;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return std::strcmp(a.c_str(), b.c_str()) < 0;
+  });
+  const UnitPtr unit = CompositeWith(Strings(names.rbegin(), names.rend()));
+  EXPECT_EQ(PropertyNames(*unit), sorted);
+
+  const View::CompositeValue& composite = CompositeOf(std::as_const(*unit));
+  auto ignore = [](const View::Property&) { return false; };
+  auto processor = MakeItemProcessor<const View::Property>(ignore);
+  for (const std::string& name : names) EXPECT_TRUE(composite.Find(Name(name), processor)) << name;
+  for (const char* missing : {"abcdefgj", "abcdefghj", "abcdefghijklmnopr", "a", "abcdefgh\x02"}) {
+    EXPECT_FALSE(composite.Find(Name(std::string(missing)), processor)) << missing;
+  }
 }
 
 TEST(CompositeValueHolder, SetOfAnExistingNameReplacesItsProperty) {

@@ -345,6 +345,29 @@ const TestUnitFactory& Factory() {
   return factory;
 }
 
+std::vector<UnitPtr> OneOfEachKind() {
+  const TestUnitFactory& f = Factory();
+  std::vector<UnitPtr> units;
+  units.push_back(f.CreateNil());
+  units.push_back(f.CreateBoolean(true));
+  units.push_back(f.CreateByte(1));
+  units.push_back(f.CreateSByte(-1));
+  units.push_back(f.CreateWord(1));
+  units.push_back(f.CreateSWord(-1));
+  units.push_back(f.CreateDword(1));
+  units.push_back(f.CreateSDword(-1));
+  units.push_back(f.CreateQword(1));
+  units.push_back(f.CreateSQword(-1));
+  units.push_back(f.CreateDouble(0.5));
+  units.push_back(f.CreateBlob({1}));
+  units.push_back(f.CreateGuid({}));
+  units.push_back(f.CreateString(u"s"));
+  units.push_back(f.CreateError({}));
+  units.push_back(f.CreateArray());
+  units.push_back(f.CreateComposite());
+  return units;
+}
+
 UnitPtr NoValue() { return std::make_unique<NoValueUnit>(); }
 
 namespace {

@@ -41,6 +41,9 @@ class TestUnitFactory final : public Construction::UnitFactory {
 
 const TestUnitFactory& Factory();
 
+// One unit of each kind, at the index of its kind code.
+std::vector<UnitPtr> OneOfEachKind();
+
 // A unit whose Accept visits nothing, as a foreign factory might hand out.
 UnitPtr NoValue();
 

@@ -143,31 +143,28 @@ TEST_F(TypeMismatchTest, AboveThresholdOnlySinksWantingAllLevelsSeeTheStackAndTh
   EXPECT_EQ(error.GetMessage(), u"Type mismatch: expected qword, found composite.");
 }
 
-TEST_F(TypeMismatchTest, ArgumentLessThrowerThrowsModuleError) {
-  EXPECT_THROW(Util::Detail::ThrowTypeMismatchError(), ModuleError);
-  ExpectStackLogging(u"Mek::Util::Detail::MakeTypeMismatchError");
+TEST_F(TypeMismatchTest, KindlessOperationThrowsModuleErrorForEveryKind) {
+  Util::TypeMismatchThrowingVisitor operation;
+  View::Detail::UnitVisitorAdaptor<Util::TypeMismatchThrowingVisitor> reader(operation);
+  Construction::Detail::UnitVisitorAdaptor<Util::TypeMismatchThrowingVisitor> builder(operation);
+  for (const UnitPtr& unit : OneOfEachKind()) {
+    sink_.records.clear();
+    try {
+      std::as_const(*unit).Accept(reader);
+      ADD_FAILURE() << "no error";
+    } catch (const ModuleError& error) {
+      EXPECT_EQ(error.GetCode(), 0xFA000Au);
+      EXPECT_EQ(error.GetHead()->line, 50u);
+    }
+    ExpectStackLogging(u"Mek::Util::Detail::MakeTypeMismatchError");
+    EXPECT_THROW(unit->Accept(builder), ModuleError);
+  }
 }
 
 // Every kind but the accepted one makes the throwing visitors raise a plain Common::Error
 // naming the expected and the visited kind; a handler for ModuleError does not catch it.
 TEST(TypeMismatchThrowingVisitorTest, EveryOtherKindThrowsPlainErrorNamingBothKinds) {
-  UnitPtr units[] = {Nil(),
-                     Bool(true),
-                     Factory().CreateByte(1),
-                     Factory().CreateSByte(-1),
-                     Factory().CreateWord(1),
-                     Factory().CreateSWord(-1),
-                     Dword(1),
-                     SDword(-1),
-                     Qword(1),
-                     SQword(-1),
-                     Double(0.5),
-                     BlobUnit({1}),
-                     GuidUnit({}),
-                     String(u"s"),
-                     ErrorUnit(Common::Error()),
-                     Array(),
-                     Composite()};
+  std::vector<UnitPtr> units = OneOfEachKind();
   for (UnitPtr& unit : units) {
     const ValueKind kind = Util::GetValueTypeIndex(*unit);
     // `accepted` is the kind whose visit does not throw, kNoValue for none.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "enterprise/common/mek/null_visitor.h"
 #include "enterprise/common/mek/unit_visitor_adaptor.h"
@@ -24,13 +25,7 @@ struct KindRecorder {
 };
 
 TEST(GetValueTypeIndexTest, EveryKindAnswersItsCodeInEveryLayer) {
-  const TestUnitFactory& f = Factory();
-  UnitPtr units[] = {f.CreateNil(),     f.CreateBoolean(true), f.CreateByte(1),
-                     f.CreateSByte(1),  f.CreateWord(1),       f.CreateSWord(1),
-                     f.CreateDword(1),  f.CreateSDword(1),     f.CreateQword(1),
-                     f.CreateSQword(1), f.CreateDouble(1),     f.CreateBlob({}),
-                     f.CreateGuid({}),  f.CreateString(u""),   f.CreateError({}),
-                     f.CreateArray(),   f.CreateComposite()};
+  const std::vector<UnitPtr> units = OneOfEachKind();
   for (std::uint32_t code = 0; code < kValueKindCount; ++code) {
     Construction::Unit& unit = *units[code];
     EXPECT_EQ(GetValueTypeIndex(unit), code);
