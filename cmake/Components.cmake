@@ -20,8 +20,10 @@ function(wendrel_link_whole target)
       set(_type "")
     endif()
     if(_type STREQUAL "STATIC_LIBRARY")
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+      # Each component once, in a bracket of its own: a component that another one depends
+      # on comes again after it, outside any bracket, where it adds nothing. (A link feature
+      # would put that repetition inside the bracket and define every symbol twice.)
+      target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${lib} -Wl,--no-whole-archive)
     else()
       target_link_libraries(${target} PRIVATE ${lib})
     endif()
