@@ -1,0 +1,99 @@
+// Tests of the resource-module stand-in against the module the build stores in this program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ext/include/resmod/resource_api.h"
+#include "host/resmod/test_control.h"
+
+namespace {
+
+using namespace ResourceApi;
+
+std::string ReadAll(File* file) {
+  std::string text;
+  char buffer[1000];
+  std::uint32_t count = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &count) && count > 0) text.append(buffer, count);
+  return text;
+}
+
+std::string ReadDisk(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ResourceModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = OpenModule(u"/proc/self/exe");
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override { CloseModule(module_); }
+  Module* module_ = nullptr;
+};
+
+TEST_F(ResourceModuleTest, HoldsTheLaidDownFiles) {
+  File* bundle = OpenFile(module_, "cert_bundle.pem", nullptr);
+  ASSERT_NE(bundle, nullptr);
+  const std::string expected = ReadDisk(WENDREL_TEST_CA_BUNDLE);
+  std::uint64_t size = 0;
+  ASSERT_TRUE(GetFileSize(bundle, &size));
+  EXPECT_EQ(size, expected.size());
+  EXPECT_EQ(ReadAll(bundle), expected);
+  ASSERT_TRUE(RewindFile(bundle));
+  EXPECT_EQ(ReadAll(bundle).substr(0, 27), expected.substr(0, 27));
+  CloseFile(bundle);
+
+  File* locales = OpenFile(module_, "locales", nullptr);
+  ASSERT_NE(locales, nullptr);
+  const std::string codes = ReadAll(locales);
+  CloseFile(locales);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), ',') + 1, 29);
+  File* directory = OpenFile(module_, "pt_BR/", nullptr);
+  EXPECT_NE(directory, nullptr);
+  CloseFile(directory);
+  EXPECT_EQ(OpenFile(module_, "en/", nullptr), nullptr);
+  EXPECT_EQ(OpenFile(module_, "missing.txt", nullptr), nullptr);
+  EXPECT_EQ(OpenFile(nullptr, "locales", nullptr), nullptr);
+}
+
+TEST_F(ResourceModuleTest, KeyedStrings) {
+  XmlDocument* document = OpenXml(module_, "resource.xml");
+  ASSERT_NE(document, nullptr);
+  const char16_t* version = GetXmlString(document, "icu_version");
+  ASSERT_NE(version, nullptr);
+  std::string narrow(version, version + std::char_traits<char16_t>::length(version));
+  EXPECT_EQ(narrow, WENDREL_TEST_ICU_VERSION);
+  EXPECT_EQ(GetXmlString(document, "unknown"), nullptr);
+  EXPECT_EQ(GetXmlString(nullptr, "icu_version"), nullptr);
+  CloseXml(document);
+}
+
+TEST_F(ResourceModuleTest, InjectedFailureKeepsTheGivenError) {
+  File* file = OpenFile(module_, "locales", nullptr);
+  ASSERT_NE(file, nullptr);
+  const unsigned char error[] = {1, 2, 3};
+  HostTest::FailNextResourceFileOperation(error, sizeof error);
+  char buffer[8];
+  std::uint32_t count = 7;
+  EXPECT_FALSE(ReadFile(file, buffer, sizeof buffer, &count));
+  EXPECT_EQ(count, 0u);
+  std::uint32_t length = 0;
+  std::unique_ptr<unsigned char[]> blob(GetFileError(file, &length));
+  ASSERT_EQ(length, 3u);
+  EXPECT_EQ(blob[2], 3);
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &count));  // only one call fails
+  CloseFile(file);
+}
+
+TEST(ResourceModuleOpenTest, NoModuleWithoutPathOrSection) {
+  EXPECT_EQ(OpenModule(nullptr), nullptr);
+  EXPECT_EQ(OpenModule(u"/nonexistent/file"), nullptr);
+  EXPECT_EQ(OpenModule(u"/bin/sh"), nullptr);  // an ELF file without the section
+}
+
+}  // namespace
