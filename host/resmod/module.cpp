@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -17,12 +18,23 @@
 #include "ext/include/resmod/resource_api.h"
 #include "host/resmod/test_control.h"
 
+namespace {
+
+// libzip allows one thread per archive, and its time conversions reach the C library's
+// time-zone state: every use of the library goes through this lock.
+std::recursive_mutex g_zipMutex;
+
+using ZipLock = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
 namespace ResourceApi {
 
 struct Module {
   std::vector<unsigned char> archiveBytes;
   zip_t* archive = nullptr;
   ~Module() {
+    ZipLock lock(g_zipMutex);
     if (archive) zip_discard(archive);
   }
 };
@@ -33,6 +45,7 @@ struct File {
   zip_file_t* stream = nullptr;
   std::optional<std::vector<unsigned char>> lastError;  // binary form, when set
   ~File() {
+    ZipLock lock(g_zipMutex);
     if (stream) zip_fclose(stream);
   }
 };
@@ -175,6 +188,7 @@ Module* OpenModule(const char16_t* path) {
   if (!bytes) return nullptr;
   auto module = std::make_unique<Module>();
   module->archiveBytes = std::move(*bytes);
+  ZipLock lock(g_zipMutex);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source =
@@ -193,6 +207,7 @@ void CloseModule(Module* module) { std::unique_ptr<Module> owned(module); }
 
 File* OpenFile(Module* module, const char* name, const void*) {
   if (module == nullptr || name == nullptr) return nullptr;
+  ZipLock lock(g_zipMutex);
   if (zip_name_locate(module->archive, name, 0) < 0) return nullptr;
   auto file = std::make_unique<File>();
   file->module = module;
@@ -204,6 +219,7 @@ File* OpenFile(Module* module, const char* name, const void*) {
 bool ReadFile(File* file, void* buffer, std::uint32_t size, std::uint32_t* count) {
   *count = 0;
   if (TakeInjectedFailure(file)) return false;
+  ZipLock lock(g_zipMutex);
   const zip_int64_t n = zip_fread(file->stream, buffer, size);
   if (n < 0) return false;
   *count = static_cast<std::uint32_t>(n);
@@ -212,11 +228,13 @@ bool ReadFile(File* file, void* buffer, std::uint32_t size, std::uint32_t* count
 
 bool RewindFile(File* file) {
   if (TakeInjectedFailure(file)) return false;
+  ZipLock lock(g_zipMutex);
   return OpenStream(file);
 }
 
 bool GetFileSize(File* file, std::uint64_t* size) {
   if (TakeInjectedFailure(file)) return false;
+  ZipLock lock(g_zipMutex);
   zip_stat_t stat;
   if (zip_stat(file->module->archive, file->name.c_str(), 0, &stat) != 0) return false;
   *size = stat.size;
@@ -228,7 +246,7 @@ unsigned char* GetFileError(File* file, std::uint32_t* length) {
   if (!file->lastError) return nullptr;
   const std::vector<unsigned char>& error = *file->lastError;
   auto copy = std::make_unique<unsigned char[]>(error.size());
-  std::memcpy(copy.get(), error.data(), error.size());
+  std::copy(error.begin(), error.end(), copy.get());  // an empty blob has no data pointer
   *length = static_cast<std::uint32_t>(error.size());
   return copy.release();
 }
@@ -240,6 +258,7 @@ XmlDocument* OpenXml(Module* module, const char* name) {
   if (file == nullptr) return nullptr;
   std::unique_ptr<File> owned(file);
   std::string text;
+  ZipLock lock(g_zipMutex);
   char chunk[4096];
   for (;;) {
     const zip_int64_t n = zip_fread(file->stream, chunk, sizeof chunk);
