@@ -102,7 +102,8 @@ TEST(ErrorTest, CopiesShareTheHeadAndReleaseIt) {
   EXPECT_EQ(CountOf(a.GetHead()), 1);
   Error c;
   c = a;
-  c = c;  // self-assignment keeps the reference
+  const Error& same = c;
+  c = same;  // self-assignment keeps the reference
   EXPECT_EQ(CountOf(a.GetHead()), 2);
   Error moved = std::move(c);
   EXPECT_TRUE(c.IsSuccess());  // NOLINT: the moved-from error is empty by contract
