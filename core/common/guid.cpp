@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/common/assert.h"
 #include "core/common/random.h"
 
 namespace Common {
@@ -23,7 +24,10 @@ char* PutHex(char* out, std::uint32_t value, int digits) {
 }  // namespace
 
 bool GenerateGuid(Guid& guid, int kind) {
-  if (kind != 0) return false;
+  if (kind != 0) {
+    AssertFailed("false", __FILE__, 56);
+    return false;
+  }
   std::uint8_t bytes[sizeof(Guid)];
   GetRandomBytes(bytes, sizeof bytes, 0);
   Guid generated;
@@ -46,7 +50,10 @@ std::string GuidToString(const Guid& guid) {
 }
 
 bool StringToGuid(Guid& guid, const char* text) {
-  if (text == nullptr) return false;
+  if (text == nullptr) {
+    AssertFailed("t", __FILE__, 88);
+    return false;
+  }
   // The C library's scan rules are the contract of this form, leniencies included.
   unsigned data1 = 0;
   unsigned short data2 = 0;

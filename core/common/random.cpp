@@ -11,6 +11,9 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/common/assert.h"
+#include "core/common/safe_close.h"
+
 namespace Common {
 namespace {
 
@@ -43,7 +46,7 @@ class RandomDevicesImpl {
   void CloseAll() {
     std::lock_guard lock(mutex_);
     for (RandomDevice& device : devices_) {
-      if (device.descriptor >= 0) ::close(device.descriptor);
+      if (device.descriptor >= 0) SafeClose(device.descriptor);
       device.descriptor = -1;
     }
   }
@@ -113,9 +116,15 @@ bool Fallback(unsigned char* out, std::size_t size, int kind) {
 bool GetRandomBytes(void* buffer, std::uint32_t size, int kind) {
   auto* out = static_cast<unsigned char*>(buffer);
   const int descriptor = g_devices.Descriptor(kind);
-  if (descriptor < 0) return Fallback(out, size, kind);
+  if (descriptor < 0) {
+    AssertFailed("!\"Can't open random device\"", __FILE__, 201);
+    return Fallback(out, size, kind);
+  }
   if (size == 0) return true;
-  if (!ReadFully(descriptor, out, size)) return Fallback(out, size, kind);
+  if (!ReadFully(descriptor, out, size)) {
+    AssertFailed("!\"Can't read from random device\"", __FILE__, 191);
+    return Fallback(out, size, kind);
+  }
   return true;
 }
 

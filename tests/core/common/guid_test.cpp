@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "tests/core/common/recording_assertions.h"
+
 namespace Common {
 namespace {
 
@@ -55,6 +57,16 @@ TEST(GuidTest, GeneratedGuidsAreDistinctVersion4Variant10) {
     EXPECT_EQ(back, guid);
     EXPECT_TRUE(seen.insert(text).second) << text;
   }
+}
+
+TEST(GuidTest, UnsupportedKindAndNullTextAreReported) {
+  Testing::RecordingAssertions assertions;
+  Guid guid = CountingGuid();
+  EXPECT_FALSE(GenerateGuid(guid, 1));
+  EXPECT_FALSE(StringToGuid(guid, nullptr));
+  EXPECT_EQ(guid, CountingGuid());
+  EXPECT_TRUE(assertions.Has("false", "core/common/guid.cpp", 56));
+  EXPECT_TRUE(assertions.Has("t", "core/common/guid.cpp", 88));
 }
 
 }  // namespace

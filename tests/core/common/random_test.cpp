@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/core/common/recording_assertions.h"
+
 namespace Common {
 namespace {
 
@@ -28,14 +30,23 @@ class RandomFallbackTest : public ::testing::Test {
   void TearDown() override { Detail::ResetRandomDevicesForTesting("/dev/urandom", "/dev/random"); }
 };
 
-TEST_F(RandomFallbackTest, FailedDeviceFallsBackForKindZeroOnly) {
-  // A device that is missing, and one that opens but reads nothing.
-  for (const char* path : {"/nonexistent/random", "/dev/null"}) {
-    Detail::ResetRandomDevicesForTesting(path, path);
+TEST_F(RandomFallbackTest, FailedDeviceIsReportedAndFallsBackForKindZeroOnly) {
+  const struct {
+    const char* path;
+    const char* report;
+    int line;
+  } cases[] = {
+      {"/nonexistent/random", "!\"Can't open random device\"", 201},
+      {"/dev/null", "!\"Can't read from random device\"", 191},  // opens, reads nothing
+  };
+  for (const auto& c : cases) {
+    Detail::ResetRandomDevicesForTesting(c.path, c.path);
+    Testing::RecordingAssertions assertions;
     Bytes bytes{};
-    EXPECT_TRUE(GetRandomBytes(bytes.data(), bytes.size(), 0)) << path;
-    EXPECT_NE(bytes, Bytes{}) << path;
-    EXPECT_FALSE(GetRandomBytes(bytes.data(), bytes.size(), 1)) << path;
+    EXPECT_TRUE(GetRandomBytes(bytes.data(), bytes.size(), 0)) << c.path;
+    EXPECT_NE(bytes, Bytes{}) << c.path;
+    EXPECT_FALSE(GetRandomBytes(bytes.data(), bytes.size(), 1)) << c.path;
+    EXPECT_TRUE(assertions.Has(c.report, "core/common/random.cpp", c.line)) << c.path;
   }
 }
 
