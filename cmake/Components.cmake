@@ -47,7 +47,15 @@ function(wendrel_test name)
   wendrel_program(${name} "${ARG_SOURCES}" "${ARG_LINK}")
   target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120)
+  # Labels are set after the discovery: passed through its PROPERTIES, every label after
+  # the first would be read as a property name.
+  set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${_labels_file}
+       "foreach(_test IN LISTS ${name}_TESTS)\n"
+       "  set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"unit;${ARG_LABELS}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
   if("concurrent" IN_LIST ARG_LABELS)
     add_dependencies(concurrent_tests ${name})
   endif()

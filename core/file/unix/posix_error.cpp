@@ -78,3 +78,9 @@ Common::Error MakeTwoPathError(std::uint32_t code, const char16_t* message, cons
                                const char* function, std::uint32_t line) noexcept {
   return TwoPathErrorInfo::Make(code, message, path1, path2, tag, file, function, line);
 }
+
+Common::Error MakePathError(std::uint32_t code, const char16_t* message, const char* path,
+                            Common::LineTag tag, const char* file, const char* function,
+                            std::uint32_t line) noexcept {
+  return PathErrorInfo::Make(code, message, path, tag, file, function, line);
+}

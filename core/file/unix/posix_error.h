@@ -17,3 +17,8 @@ Common::Error MakePosixFileError(std::uint32_t code, const char16_t* message, co
 Common::Error MakeTwoPathError(std::uint32_t code, const char16_t* message, const char* path1,
                                const char* path2, Common::LineTag tag, const char* file,
                                const char* function, std::uint32_t line) noexcept;
+
+// The path error of a failure that the code decided on; errno plays no part.
+Common::Error MakePathError(std::uint32_t code, const char16_t* message, const char* path,
+                            Common::LineTag tag, const char* file, const char* function,
+                            std::uint32_t line) noexcept;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "core/common/assert.h"
 #include "core/file/unix/posix_error.h"
 #include "core/include/file/file_error.h"
 #include "core/include/file/file_requests.h"
@@ -27,6 +28,18 @@ Common::Error PosixError(FileErrorCode code, Common::LineTag tag, const char* fi
                          const char* function, std::uint32_t line) noexcept {
   return MakePosixFileError(ToCode(code), GetFileErrorMessage(code), nullptr, nullptr, tag, file,
                             function, line);
+}
+
+// Adds a transfer's result to `count`; a result beyond what was asked for is reported and
+// ends the transfer with the asked-for part counted.
+bool CountTransfer(ssize_t result, std::uint64_t asked, std::uint64_t& count, int line) {
+  if (static_cast<std::uint64_t>(result) <= asked) {
+    count += static_cast<std::uint64_t>(result);
+    return true;
+  }
+  Common::AssertFailed("rr <= Size", __FILE__, line);
+  count += asked;
+  return false;
 }
 
 timeval MillisecondsToTimeval(std::uint64_t milliseconds) {
@@ -64,7 +77,7 @@ bool posix_file::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
       return Fail(PosixError(FileErrorCode::ReadFailed, ERROR_LOCATION_AT("Read", 330)));
     }
     if (result == 0) break;
-    count += std::min(static_cast<std::uint64_t>(result), chunk);
+    if (!CountTransfer(result, chunk, count, 336)) break;
   }
   return true;
 }
@@ -84,7 +97,7 @@ bool posix_file::Write(const void* data, std::uint64_t size, std::uint64_t& coun
     }
     // Nothing written for a non-empty request: nothing more will go either.
     if (result == 0) break;
-    count += std::min(static_cast<std::uint64_t>(result), chunk);
+    if (!CountTransfer(result, chunk, count, 368)) break;
   }
   return true;
 }

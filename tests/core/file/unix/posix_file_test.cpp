@@ -2,12 +2,18 @@
 #include "core/file/unix/posix_file.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "core/include/file/file_error.h"
 #include "core/include/file/file_requests.h"
@@ -31,6 +37,49 @@ std::uint32_t CodeOf(FileErrorCode code) { return ToCode(code); }
 void ExpectPosixCause(const Common::Error& error, int errnoValue) {
   EXPECT_EQ(error.GetSubError().GetCode(), Common::kPosixErrorCode);
   EXPECT_EQ(error.GetSubError().GetNumberField("code"), errnoValue);
+}
+
+// Whether the thread is asleep in the kernel, as a blocking read or write of a pipe is.
+bool IsAsleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+std::atomic<int> g_interrupts{0};
+
+// Runs `blocking` on a thread, interrupts it once by a signal while it is blocked, waits
+// until it is blocked again, then calls `unblock`.
+void InterruptOnceWhileBlocked(const std::function<void()>& blocking,
+                               const std::function<void()>& unblock) {
+  struct sigaction action {};
+  action.sa_handler = [](int) { g_interrupts.fetch_add(1); };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the blocked call fails with EINTR
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    tid = gettid();
+    blocking();
+    finished = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto waitUntil = [&](const std::function<bool()>& condition) {
+    while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return condition();
+  };
+  const int before = g_interrupts.load();
+  EXPECT_TRUE(waitUntil([&] { return tid.load() != 0 && IsAsleep(tid.load()); }));
+  pthread_kill(worker.native_handle(), SIGUSR1);
+  EXPECT_TRUE(waitUntil([&] { return g_interrupts.load() > before; }));
+  EXPECT_TRUE(waitUntil([&] { return finished.load() || IsAsleep(tid.load()); }));
+  EXPECT_FALSE(finished.load()) << "the interrupted call was not resumed";
+  unblock();
+  worker.join();
+  sigaction(SIGUSR1, &saved, nullptr);
 }
 
 class PosixFileTest : public ::testing::Test {
@@ -252,6 +301,34 @@ TEST_F(PosixFileTest, SectorOfAHoleIsAllOnes) {
   EXPECT_EQ(sector.sector, ~std::uint64_t{0});
   EXPECT_GT(sector.sectorCount, 0u);
   EXPECT_EQ(sector.flags, 0u);
+}
+
+TEST_F(PosixFileTest, InterruptedReadAndWriteAreResumed) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_file reader(fds[0], true);
+  posix_file writer(fds[1], true);
+  char buffer[3] = {};
+  std::uint64_t count = 0;
+  bool read = false;
+  InterruptOnceWhileBlocked([&] { read = reader.Read(buffer, 3, count); },
+                            [&] { ASSERT_TRUE(writer.Write("abc", 3)); });
+  EXPECT_TRUE(read);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+
+  const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string fill(static_cast<std::size_t>(capacity), 'f');
+  ASSERT_TRUE(writer.Write(fill.data(), fill.size()));
+  bool written = false;
+  InterruptOnceWhileBlocked([&] { written = writer.Write("xyz", 3, count); },
+                            [&] {
+                              std::string drained(fill.size(), '\0');
+                              ASSERT_TRUE(reader.Read(drained.data(), drained.size()));
+                            });
+  EXPECT_TRUE(written);
+  EXPECT_EQ(count, 3u);
 }
 
 TEST_F(PosixFileTest, DestructionClosesTheDescriptor) {
