@@ -156,20 +156,24 @@ Common::Error RemoveDirTree(rio_dir& dir, bool keepRoot) noexcept {
       bool emptied;
     };
 
-    // A link to a directory is removed, not emptied.
-    bool rootIsLink = false;
+    // A link to a directory is removed, not emptied. A symbolic link is removed as the
+    // file it is, so that the content of its target survives.
+    EntryKind rootKind = EntryKind::Directory;
     if (!keepRoot) {
       const std::unique_ptr<i_dir::iterator> self = dir.GetSelfIterator(0);
-      rootIsLink =
-          self != nullptr && self->GetLastError().IsSuccess() && IsDirectoryLink(self->GetKind());
+      if (self != nullptr && self->GetLastError().IsSuccess()) rootKind = self->GetKind();
     }
     TakeLastError(dir);
+    if (rootKind == EntryKind::SymbolicLink) {
+      dir.Remove(u".");
+      return TakeLastError(dir);
+    }
 
     FirstFailure failure;
     // The back is the next to work on, so the walk goes depth-first and every directory is
     // emptied before it is removed.
     std::vector<Pending> work;
-    work.push_back({&dir, nullptr, rootIsLink});
+    work.push_back({&dir, nullptr, IsDirectoryLink(rootKind)});
     while (!work.empty()) {
       if (!work.back().emptied) {
         work.back().emptied = true;

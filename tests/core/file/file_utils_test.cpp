@@ -454,6 +454,12 @@ TEST(RemoveDirTreeTest, RemovesLinksToDirectoriesWithoutEnteringThem) {
   MemoryDir link(linked, "/r");
   EXPECT_TRUE(RemoveDirTree(link, false).IsSuccess());
   EXPECT_EQ(linked.log, std::vector<std::string>{"rmdir /r"});
+
+  // The target of a symbolic link keeps its content.
+  Tree symbolic{{{"/r", 5}, {"/r/x", 0}}, {}, {}};
+  MemoryDir symlink(symbolic, "/r");
+  EXPECT_TRUE(RemoveDirTree(symlink, false).IsSuccess());
+  EXPECT_EQ(symbolic.log, std::vector<std::string>{"unlink /r"});
 }
 
 TEST(RemoveDirTreeTest, GoesOnAfterAFailureAndAnswersTheFirst) {
