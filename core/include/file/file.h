@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/common/error.h"
+#include "core/common/non_copyable.h"
 
 // The head of every control request: four ASCII characters, the first in the lowest byte,
 // followed in the full record by the request's own fields.
@@ -21,10 +22,8 @@ constexpr std::uint64_t MakeIoctlCode(const char (&text)[5]) {
 
 // Root of every file, directory and iterator: holds the object's last error. Operations
 // answer false, null or a zero count or position and leave the reason here.
-class file_object {
+class file_object : private Common::NonCopyable {
  public:
-  file_object(const file_object&) = delete;
-  file_object& operator=(const file_object&) = delete;
   virtual ~file_object();
 
   // Default: "not supported", stored only while no failure is stored; false either way.

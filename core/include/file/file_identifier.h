@@ -3,11 +3,10 @@
 
 #include <memory>
 
-class file_identifier {
+#include "core/common/non_copyable.h"
+
+class file_identifier : private Common::NonCopyable {
  public:
-  file_identifier() = default;
-  file_identifier(const file_identifier&) = delete;
-  file_identifier& operator=(const file_identifier&) = delete;
   virtual ~file_identifier();
 
   // A new identifier of the same entry, or null when memory ran out.
