@@ -260,7 +260,7 @@ TEST_F(PosixFileTest, AppendModeMakesWritesGoToTheEnd) {
   EXPECT_EQ(FileTest::ReadWholeFile(path), "abcde");
 }
 
-TEST_F(PosixFileTest, PassThroughIoctlReportsInRequestOnly) {
+TEST_F(PosixFileTest, PassThroughReportsInRequestAndUnknownCodesAreNotSupported) {
   auto file = OpenFile(scratch_.WriteFile("f", "x"), O_RDONLY, true);
   ASSERT_NE(file, nullptr);
   PassThroughIoctlRequest request{{PassThroughIoctlRequest::kCode}, 0x7FFFFF01u, 0, 0, 0};
@@ -268,6 +268,10 @@ TEST_F(PosixFileTest, PassThroughIoctlReportsInRequestOnly) {
   EXPECT_EQ(request.result, -1);
   EXPECT_EQ(request.errnoValue, ENOTTY);
   EXPECT_TRUE(file->GetLastError().IsSuccess());
+
+  IoctlRequest unknown{MakeIoctlCode("SMUF")};
+  EXPECT_FALSE(file->IOCTL(unknown));
+  EXPECT_EQ(TakeLastError(*file).GetCode(), CodeOf(FileErrorCode::NotSupported));
 }
 
 TEST_F(PosixFileTest, DeallocatedRangeReadsAsZerosAndKeepsSize) {

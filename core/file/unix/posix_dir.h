@@ -1,0 +1,92 @@
+// The POSIX directory: files, subdirectories and entries below a path on a POSIX file system.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/common/string.h"
+#include "core/file/unix/posix_file.h"
+#include "core/include/file/dir.h"
+
+// A directory object over a path that nothing checks on construction: failures surface
+// when an operation uses it. Every operation on a named entry resets the last error and
+// then stores its own result.
+class posix_dir final : public rio_dir {
+ public:
+  class stat_iterator;
+  class iterator;
+  class self_iterator;
+
+  // Paths made by the directory itself are absolute and have no trailing '/' but "/".
+  explicit posix_dir(std::string path) : path_(std::move(path)) {}
+  ~posix_dir() override;
+
+  std::unique_ptr<ri_file> OpenRead(const char16_t* name, std::uint32_t flags) override;
+  std::unique_ptr<ri_file> OpenRead(i_dir::iterator* entry, std::uint32_t flags) override;
+  std::unique_ptr<ri_file> OpenRead(const file_identifier* entry, std::uint32_t flags) override;
+  std::unique_ptr<i_dir> OpenDir(const char16_t* name) override;
+  std::unique_ptr<i_dir> OpenDir(i_dir::iterator* entry) override;
+  std::unique_ptr<i_dir> OpenDir(const file_identifier* entry) override;
+  std::unique_ptr<i_dir> OpenPath(const char16_t*& path) override;
+  // A directory of its own; the object it is asked of plays no part.
+  std::unique_ptr<i_dir> OpenSpecialDir(std::uint32_t kind) override;
+  std::unique_ptr<i_dir::iterator> GetIterator() override;
+  std::unique_ptr<i_dir::iterator> GetIterator(const char16_t* name) override;
+  std::unique_ptr<i_dir::iterator> GetIterator(const file_identifier* entry) override;
+  std::unique_ptr<i_dir::iterator> GetSelfIterator(std::uint32_t options) override;
+  const char16_t* GetDirPath() override;
+  DirRelation GetRelation(i_dir* other) override;
+  int CompareNames(const file_identifier* a, const file_identifier* b) override;
+  std::uint32_t GetCapabilityFlags() override { return 131; }
+  bool GetDriveSize(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) override;
+  bool IsPathSeparator(char16_t character) override { return character == u'/'; }
+  char16_t GetPathSeparator() override { return u'/'; }
+  bool IsCaseSensitive() override { return true; }
+
+  std::unique_ptr<ro_file> OpenWrite(const char16_t* name, std::uint32_t flags) override;
+  std::unique_ptr<ro_file> OpenWrite(i_dir::iterator* entry, std::uint32_t flags) override;
+  std::unique_ptr<ro_file> OpenWrite(const file_identifier* entry, std::uint32_t flags) override;
+  std::unique_ptr<rio_file> OpenReadWrite(const char16_t* name, std::uint32_t flags) override;
+  std::unique_ptr<rio_file> OpenReadWrite(i_dir::iterator* entry, std::uint32_t flags) override;
+  std::unique_ptr<rio_file> OpenReadWrite(const file_identifier* entry,
+                                          std::uint32_t flags) override;
+  // Mode 0644 without `rights`. A file that another process holds locked is not truncated.
+  std::unique_ptr<rio_file> Create(const char16_t* name, std::uint32_t flags,
+                                   const AccessRights* rights) override;
+
+  bool Remove(const char16_t* name) override;
+  bool Rename(const char16_t* oldName, const char16_t* newName) override;
+  bool CreateDir(const char16_t* name, const AccessRights* rights) override;
+  bool RemoveDir(const char16_t* name) override;
+
+  // The one place where files are opened. Without `manualLocking` the whole file is locked
+  // without waiting, shared for reading and exclusive for writing, and O_TRUNC acts only
+  // once the lock is held.
+  std::unique_ptr<posix_file> Open(const std::string& path, int flags, bool manualLocking,
+                                   mode_t mode);
+
+  const std::string& GetNativePath() const noexcept { return path_; }
+
+ private:
+  // The entry paths of the three name forms, joined to the directory and normalised; false
+  // with the failure stored. A UTF-16 name may climb with "..", or be absolute.
+  bool GetPath(const char16_t* name, std::string& path);
+  bool GetPath(i_dir::iterator* entry, std::string& path);
+  bool GetPath(const file_identifier* entry, std::string& path);
+
+  template <typename Name>
+  std::unique_ptr<posix_file> OpenEntry(Name name, int flags, std::uint32_t options);
+  template <typename Name>
+  std::unique_ptr<i_dir> OpenSubdir(Name name);
+  std::unique_ptr<i_dir::iterator> AdoptSelfIterator(std::unique_ptr<self_iterator> entry);
+
+  std::string path_;
+  Common::String widePath_;
+};
+
+// A directory object on the process's working directory, as it was at the first call.
+std::unique_ptr<posix_dir> OpenCurrentDir();

@@ -1,0 +1,284 @@
+// The three-way order of units.
+#include "enterprise/common/mek/unit_compare.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "enterprise/common/mek/binary_value_operation.h"
+#include "enterprise/common/mek/compare_errors.h"
+#include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/value_type_index.h"
+
+namespace Mek::Util {
+namespace {
+
+template <typename T>
+constexpr std::int32_t Order(const T& left, const T& right) noexcept {
+  return left < right ? -1 : (right < left ? 1 : 0);
+}
+
+constexpr std::int32_t Sign(int value) noexcept { return (value > 0) - (value < 0); }
+
+// Lexicographic over the shorter length, then the shorter first.
+template <typename Sequence>
+std::int32_t CompareSequences(const Sequence& left, const Sequence& right) noexcept {
+  const std::size_t common = left.size() < right.size() ? left.size() : right.size();
+  if (common != 0) {
+    if (const std::int32_t order =
+            Sign(Sequence::traits_type::compare(left.data(), right.data(), common))) {
+      return order;
+    }
+  }
+  return Order(left.size(), right.size());
+}
+
+std::int32_t CompareSameKind(const View::NilValue&, const View::NilValue&) { return 0; }
+template <typename T>
+std::int32_t CompareSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
+  return Order(left.Get(), right.Get());
+}
+// A total order, so that sorted trait sets keep NaN apart from every number.
+std::int32_t CompareSameKind(const View::ScalarValue<double>& left,
+                             const View::ScalarValue<double>& right) {
+  const double l = left.Get();
+  const double r = right.Get();
+  if (l < r) return -1;
+  if (r < l) return 1;
+  const bool leftNaN = std::isnan(l);
+  const bool rightNaN = std::isnan(r);
+  return leftNaN == rightNaN ? 0 : (leftNaN ? 1 : -1);
+}
+std::int32_t CompareSameKind(const View::ComplexValue<Blob>& left,
+                             const View::ComplexValue<Blob>& right) {
+  const Blob& l = left.Get();
+  const Blob& r = right.Get();
+  const std::size_t common = l.size() < r.size() ? l.size() : r.size();
+  if (common != 0) {
+    if (const std::int32_t order = Sign(std::memcmp(l.data(), r.data(), common))) return order;
+  }
+  return Order(l.size(), r.size());
+}
+std::int32_t CompareSameKind(const View::ComplexValue<Common::Guid>& left,
+                             const View::ComplexValue<Common::Guid>& right) {
+  const Common::Guid& l = left.Get();
+  const Common::Guid& r = right.Get();
+  if (l.data1 != r.data1) return Order(l.data1, r.data1);
+  if (l.data2 != r.data2) return Order(l.data2, r.data2);
+  if (l.data3 != r.data3) return Order(l.data3, r.data3);
+  return Sign(std::memcmp(l.data4.data(), r.data4.data(), l.data4.size()));
+}
+// Code units as unsigned 16-bit numbers; no case folding, locale or surrogates.
+std::int32_t CompareSameKind(const View::ComplexValue<Common::String>& left,
+                             const View::ComplexValue<Common::String>& right) {
+  return CompareSequences(left.Get(), right.Get());
+}
+std::int32_t CompareSameKind(const View::ComplexValue<Common::Error>& left,
+                             const View::ComplexValue<Common::Error>& right) {
+  return CompareErrors(left, right);
+}
+std::int32_t CompareSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
+  return CompareArrayValues(left, right);
+}
+std::int32_t CompareSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
+  return CompareCompositeValues(left, right);
+}
+
+// The comparison cell of every pair of kinds.
+class PerformValueCompare {
+ public:
+  explicit PerformValueCompare(std::int32_t& result) noexcept : result_(result) {}
+
+  template <typename Left, typename Right>
+  void Apply(const Left& left, const Right& right) {
+    if constexpr (kKindOfValue<Left> == kKindOfValue<Right>) {
+      result_ = CompareSameKind(left, right);
+    } else {
+      result_ = kKindOfValue<Left> < kKindOfValue<Right> ? -1 : 1;
+    }
+  }
+
+ private:
+  std::int32_t& result_;
+};
+
+class ArrayComparisonWalker final : public ArrayElementsWalker {
+ public:
+  bool ProcessPair(const View::Unit& left, const View::Unit& right) override {
+    result = Compare(left, right);
+    return result != 0;
+  }
+  bool ProcessLeftOnly(const View::Unit&) override {
+    result = 1;
+    return true;
+  }
+  bool ProcessRightOnly(const View::Unit&) override {
+    result = -1;
+    return true;
+  }
+
+  std::int32_t result = 0;
+};
+
+// The first property name met on one side only. A name that owns its text is copied:
+// a foreign composite may hand out properties that do not outlive the call.
+class RecordedName {
+ public:
+  bool IsRecorded() const noexcept { return recorded_; }
+  const char* GetText() const noexcept { return text_; }
+  void Record(const Name& name) {
+    if (name.OwnsText()) {
+      copy_ = name.GetText();
+      text_ = copy_.c_str();
+    } else {
+      text_ = name.GetText();
+    }
+    recorded_ = true;
+  }
+
+ private:
+  bool recorded_ = false;
+  const char* text_ = "";
+  std::string copy_;
+};
+
+class CompositeComparisonWalker final : public CompositePropertyWalker {
+ public:
+  bool ProcessPair(const View::Property& left, const View::Property& right) override {
+    // Once a one-sided name is known or a value differs, no value can change the result.
+    if (result_ == 0 && !leftOnly_.IsRecorded() && !rightOnly_.IsRecorded()) {
+      result_ = Compare(left.GetValue(), right.GetValue());
+    }
+    return false;
+  }
+  bool ProcessLeftOnly(const View::Property& left) override {
+    return RecordOneSided(leftOnly_, rightOnly_, left);
+  }
+  bool ProcessRightOnly(const View::Property& right) override {
+    return RecordOneSided(rightOnly_, leftOnly_, right);
+  }
+
+  std::int32_t Result() const noexcept {
+    if (leftOnly_.IsRecorded() && rightOnly_.IsRecorded()) {
+      return Sign(std::strcmp(leftOnly_.GetText(), rightOnly_.GetText()));
+    }
+    if (leftOnly_.IsRecorded()) return 1;
+    if (rightOnly_.IsRecorded()) return -1;
+    return result_;
+  }
+
+ private:
+  static bool RecordOneSided(RecordedName& side, const RecordedName& other,
+                             const View::Property& property) {
+    if (side.IsRecorded()) return false;
+    side.Record(property.GetName());
+    return other.IsRecorded();
+  }
+
+  std::int32_t result_ = 0;
+  RecordedName leftOnly_;
+  RecordedName rightOnly_;
+};
+
+// The one-sided trait of a side: the least by value among those bearing the first
+// one-sided name met. The walk stops once both sides have met a second one-sided name.
+struct OneSidedTrait {
+  const View::Trait* trait = nullptr;
+  bool secondNameSeen = false;
+
+  void Offer(const View::Trait& candidate) {
+    if (secondNameSeen) return;
+    if (!trait) {
+      trait = &candidate;
+    } else if (std::strcmp(candidate.GetName().GetText(), trait->GetName().GetText()) != 0) {
+      secondNameSeen = true;
+    } else if (Less(candidate.GetValue(), trait->GetValue())) {
+      trait = &candidate;
+    }
+  }
+};
+
+class TraitsComparisonWalker final : public UnitTraitsWalker {
+ public:
+  bool ProcessPair(const View::Trait& left, const View::Trait& right) override {
+    if (left_.trait || right_.trait) return false;
+    result_ = Compare(left.GetValue(), right.GetValue());
+    return result_ != 0;
+  }
+  bool ProcessLeftOnly(const View::Trait& left) override {
+    left_.Offer(left);
+    return BothSecondNamesSeen();
+  }
+  bool ProcessRightOnly(const View::Trait& right) override {
+    right_.Offer(right);
+    return BothSecondNamesSeen();
+  }
+
+  std::int32_t Result() const {
+    if (!left_.trait && !right_.trait) return result_;
+    if (!right_.trait) return 1;
+    if (!left_.trait) return -1;
+    if (const std::int32_t order = Sign(
+            std::strcmp(left_.trait->GetName().GetText(), right_.trait->GetName().GetText()))) {
+      return order;
+    }
+    return Compare(left_.trait->GetValue(), right_.trait->GetValue());
+  }
+
+ private:
+  bool BothSecondNamesSeen() const noexcept {
+    return left_.secondNameSeen && right_.secondNameSeen;
+  }
+
+  std::int32_t result_ = 0;
+  OneSidedTrait left_;
+  OneSidedTrait right_;
+};
+
+// Marks a comparison that no cell answered: a unit visited no kind.
+constexpr std::int32_t kNoAnswer = 2;
+
+}  // namespace
+
+std::int32_t Compare(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return 0;
+  if (const std::int32_t order = CompareValues(left, right)) return order;
+  return CompareTraits(left, right);
+}
+
+bool Less(const View::Unit& left, const View::Unit& right) {
+  return &left != &right && Compare(left, right) == -1;
+}
+
+std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
+  std::int32_t result = kNoAnswer;
+  PerformValueCompare operation(result);
+  BinaryValueOperation::Dispatch(operation, left, right);
+  if (result != kNoAnswer) return result;
+  // kNoValue is above every kind, so such a unit orders after all of them.
+  return Order(static_cast<std::uint32_t>(GetValueTypeIndex(left)),
+               static_cast<std::uint32_t>(GetValueTypeIndex(right)));
+}
+
+std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
+  TraitsComparisonWalker walker;
+  WalkTraitsPairwise(left, right, walker);
+  return walker.Result();
+}
+
+std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayValue& right) {
+  if (const std::int32_t order = Order(left.Size(), right.Size())) return order;
+  ArrayComparisonWalker walker;
+  WalkArraysPairwise(left, right, walker);
+  return walker.result;
+}
+
+std::int32_t CompareCompositeValues(const View::CompositeValue& left,
+                                    const View::CompositeValue& right) {
+  CompositeComparisonWalker walker;
+  WalkCompositePair(left, right, walker);
+  return walker.Result();
+}
+
+}  // namespace Mek::Util

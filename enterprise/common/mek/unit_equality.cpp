@@ -1,0 +1,150 @@
+// Deep equality of units.
+#include "enterprise/common/mek/unit_equality.h"
+
+#include <cstring>
+
+#include "enterprise/common/mek/binary_value_operation.h"
+#include "enterprise/common/mek/compare_errors.h"
+#include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/value_type_index.h"
+
+namespace Mek::Util {
+namespace {
+
+bool EqualSameKind(const View::NilValue&, const View::NilValue&) { return true; }
+// Doubles compare by IEEE equality here as well.
+template <typename T>
+bool EqualSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
+  return left.Get() == right.Get();
+}
+bool EqualSameKind(const View::ComplexValue<Common::Guid>& left,
+                   const View::ComplexValue<Common::Guid>& right) {
+  return std::memcmp(&left.Get(), &right.Get(), sizeof(Common::Guid)) == 0;
+}
+bool EqualSameKind(const View::ComplexValue<Common::Error>& left,
+                   const View::ComplexValue<Common::Error>& right) {
+  return CompareErrors(left, right) == 0;
+}
+// Blobs and strings: same size and the same bytes or code units.
+template <typename T>
+bool EqualSameKind(const View::ComplexValue<T>& left, const View::ComplexValue<T>& right) {
+  return left.Get() == right.Get();
+}
+bool EqualSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
+  return AreArraysEqual(left, right);
+}
+bool EqualSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
+  return AreCompositesEqual(left, right);
+}
+
+// The equality cell of every pair of kinds; the answer stays false when a unit visits
+// nothing.
+class ValueComparator {
+ public:
+  explicit ValueComparator(bool& equal) noexcept : equal_(equal) {}
+
+  template <typename Left, typename Right>
+  void Apply(const Left& left, const Right& right) {
+    if constexpr (kKindOfValue<Left> == kKindOfValue<Right>) {
+      equal_ = EqualSameKind(left, right);
+    } else {
+      equal_ = false;
+    }
+  }
+
+ private:
+  bool& equal_;
+};
+
+class ArrayEqualityChecker final : public ArrayElementsWalker {
+ public:
+  bool ProcessPair(const View::Unit& left, const View::Unit& right) override {
+    equal = AreUnitsEqual(left, right);
+    return !equal;
+  }
+  bool ProcessLeftOnly(const View::Unit&) override { return Differ(); }
+  bool ProcessRightOnly(const View::Unit&) override { return Differ(); }
+
+  bool equal = true;
+
+ private:
+  bool Differ() {
+    equal = false;
+    return true;
+  }
+};
+
+class CompositeEqualityChecker final : public CompositePropertyWalker {
+ public:
+  bool ProcessPair(const View::Property& left, const View::Property& right) override {
+    equal = AreUnitsEqual(left.GetValue(), right.GetValue());
+    return !equal;
+  }
+  bool ProcessLeftOnly(const View::Property&) override { return Differ(); }
+  bool ProcessRightOnly(const View::Property&) override { return Differ(); }
+
+  bool equal = true;
+
+ private:
+  bool Differ() {
+    equal = false;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return true;
+  return AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left) &&
+         AreValuesEqual(left, right);
+}
+
+bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
+  bool equal = false;
+  ValueComparator comparator(equal);
+  BinaryValueOperation::Dispatch(comparator, left, right);
+  return equal;
+}
+
+bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
+  const View::Traits& secondTraits = second.GetTraits();
+  bool included = true;
+  auto check = [&](const View::Trait& trait) {
+    included = Detail::FindEqualTrait(secondTraits, trait) != nullptr;
+    return !included;
+  };
+  auto processor = MakeItemProcessor<const View::Trait>(check);
+  first.GetTraits().ForEach(processor);
+  return included;
+}
+
+bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
+  if (&left == &right) return true;
+  if (left.Size() != right.Size()) return false;
+  ArrayEqualityChecker checker;
+  WalkArraysPairwise(left, right, checker);
+  return checker.equal;
+}
+
+bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
+  if (&left == &right) return true;
+  CompositeEqualityChecker checker;
+  WalkCompositePair(left, right, checker);
+  return checker.equal;
+}
+
+const View::Trait* Detail::FindEqualTrait(const View::Traits& traits, const View::Trait& trait) {
+  const View::Trait* partner = nullptr;
+  auto match = [&](const View::Trait& candidate) {
+    if (!AreUnitsEqual(candidate.GetValue(), trait.GetValue())) return false;
+    partner = &candidate;
+    return true;
+  };
+  auto processor = MakeItemProcessor<const View::Trait>(match);
+  traits.ForEachNamed(trait.GetName(), processor);
+  return partner;
+}
+
+}  // namespace Mek::Util

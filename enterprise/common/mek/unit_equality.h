@@ -1,0 +1,28 @@
+// Deep equality of units: values, items, properties and traits at every level.
+#pragma once
+
+#include "enterprise/common/mek/view.h"
+
+// Equality is not a three-way comparison that gives 0: it checks traits before values,
+// orders nothing, and units of different kinds are simply unequal. A unit that visits no
+// kind equals no other unit. Nothing here throws of its own.
+namespace Mek::Util {
+
+// The same object, or traits included both ways and equal values.
+bool AreUnitsEqual(const View::Unit& left, const View::Unit& right);
+// Same kind and equal values; the two units' own traits are not looked at, traits inside
+// arrays and composites are. Doubles by IEEE equality: NaN equals nothing, 0.0 == -0.0.
+bool AreValuesEqual(const View::Unit& left, const View::Unit& right);
+// Every trait of `first` has a trait of its name with an equal value on `second`;
+// multiplicity does not count.
+bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second);
+bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right);
+bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right);
+
+namespace Detail {
+
+// The first trait of `traits` named like `trait` whose value equals its value, or null.
+const View::Trait* FindEqualTrait(const View::Traits& traits, const View::Trait& trait);
+
+}  // namespace Detail
+}  // namespace Mek::Util

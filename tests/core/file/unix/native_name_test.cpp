@@ -1,0 +1,69 @@
+// Tests of the file-name conversion under a UTF-8 locale.
+#include "core/file/unix/native_name.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+class NativeNameTest : public ::testing::Test {
+ protected:
+  // The converter follows the locale at its first use.
+  static void SetUpTestSuite() { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+};
+
+// Runs first: no conversion before it has needed the converter.
+TEST_F(NativeNameTest, AsciiAndEscapesConvertWithoutOpeningTheConverter) {
+  ASSERT_FALSE(Detail::IsNameConverterOpen());
+  EXPECT_EQ(ToNativeFileName(u"dir/a.txt"), "dir/a.txt");
+  EXPECT_EQ(ToNativeFileName(u"x\uF8E9\uF880"), "x\xE9\x80");
+  EXPECT_EQ(ToNativeFileName(u""), "");
+  EXPECT_FALSE(Detail::IsNameConverterOpen());
+}
+
+TEST_F(NativeNameTest, ToNativeUsesTheLocaleCharsetAndUnescapesRawBytes) {
+  struct Case {
+    const char16_t* name;
+    std::string native;
+  };
+  const Case cases[] = {
+      {u"caf\u00e9", "caf\xC3\xA9"},
+      {u"caf\uF8E9", "caf\xE9"},
+      {u"\u00e9\uF8FF\u00e9", "\xC3\xA9\xFF\xC3\xA9"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(c.name)));
+    EXPECT_EQ(ToNativeFileName(c.name), c.native);
+  }
+  EXPECT_TRUE(Detail::IsNameConverterOpen());
+}
+
+TEST_F(NativeNameTest, UndecodableBytesRoundTripThroughEscapes) {
+  struct Case {
+    std::string native;
+    std::u16string name;
+  };
+  const Case cases[] = {
+      {"\x66\xFF\x67", u"\u0066\uF8FF\u0067"},
+      {"caf\xC3\xA9", u"caf\u00e9"},
+      {"\xC3", u"\uF8C3"},
+      {"a\xE2\x82z", u"a\uF8E2\uF882z"},
+      {"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.native);
+    EXPECT_EQ(FromNativeFileName(c.native.c_str()), c.name);
+    EXPECT_EQ(ToNativeFileName(c.name.c_str()), c.native);
+  }
+}
+
+TEST_F(NativeNameTest, CharacterWithoutNativeFormGivesEmptyName) {
+  const char16_t loneSurrogate[] = {u'a', 0xD800, u'b', 0};
+  EXPECT_EQ(ToNativeFileName(loneSurrogate), "");
+}
+
+}  // namespace
