@@ -1,6 +1,4 @@
-// Changes of entries below a POSIX directory and the directory's control requests.
-#include "core/file/unix/posix_dir_changes.h"
-
+// The POSIX directory's changes of entries below it and its control requests.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -9,13 +7,17 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 
+#include "core/common/assert.h"
 #include "core/common/file_system_type.h"
 #include "core/common/localized_text.h"
+#include "core/file/unix/native_name.h"
+#include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_error.h"
+#include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
 
-namespace PosixDirChanges {
 namespace {
 
 // The error of a failed call on `path`, through the errno map.
@@ -44,9 +46,7 @@ std::string WithSlash(const std::string& dirPath) {
   return dirPath == "/" ? dirPath : dirPath + '/';
 }
 
-}  // namespace
-
-Common::Error Remove(const std::string& path) noexcept {
+Common::Error RemoveEntry(const std::string& path) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::RemoveFailed, ERROR_LOCATION_AT("Remove", 906));
   }
@@ -56,7 +56,7 @@ Common::Error Remove(const std::string& path) noexcept {
   return Common::Error();
 }
 
-Common::Error Rename(const std::string& oldPath, const std::string& newPath) noexcept {
+Common::Error RenameEntry(const std::string& oldPath, const std::string& newPath) noexcept {
   if (oldPath.empty() || newPath.empty()) {
     return MakeFileError(FileErrorCode::RenameFailed, ERROR_LOCATION_AT("Rename", 921));
   }
@@ -67,7 +67,7 @@ Common::Error Rename(const std::string& oldPath, const std::string& newPath) noe
   return Common::Error();
 }
 
-Common::Error CreateDir(const std::string& path, const AccessRights* rights) noexcept {
+Common::Error MakeDirectory(const std::string& path, const AccessRights* rights) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("CreateDir", 934));
   }
@@ -77,7 +77,7 @@ Common::Error CreateDir(const std::string& path, const AccessRights* rights) noe
   return Common::Error();
 }
 
-Common::Error RemoveDir(const std::string& path) noexcept {
+Common::Error RemoveDirectory(const std::string& path) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::RemoveFailed, ERROR_LOCATION_AT("RemoveDir", 955));
   }
@@ -87,8 +87,8 @@ Common::Error RemoveDir(const std::string& path) noexcept {
   return Common::Error();
 }
 
-Common::Error SetUnixOwner(const std::string& path, std::uint32_t user,
-                           std::uint32_t group) noexcept {
+Common::Error ChangeOwner(const std::string& path, std::uint32_t user,
+                          std::uint32_t group) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::OpenFailed, ERROR_LOCATION_AT("SetUnixOwner", 1322));
   }
@@ -98,7 +98,7 @@ Common::Error SetUnixOwner(const std::string& path, std::uint32_t user,
   return Common::Error();
 }
 
-Common::Error SetUnixPermissions(const std::string& path, std::uint32_t mode) noexcept {
+Common::Error ChangePermissions(const std::string& path, std::uint32_t mode) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::OpenFailed, ERROR_LOCATION_AT("SetUnixPermissions", 1338));
   }
@@ -120,8 +120,8 @@ Common::Error SetUnixPermissions(const std::string& path, std::uint32_t mode) no
   return Common::Error();
 }
 
-Common::Error CreateDeviceNode(const std::string& path, EntryKind kind, std::uint32_t mode,
-                               std::uint32_t major, std::uint32_t minor) noexcept {
+Common::Error MakeNode(const std::string& path, EntryKind kind, std::uint32_t mode,
+                       std::uint32_t major, std::uint32_t minor) noexcept {
   if (path.empty()) {
     return MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("CreateDeviceNode", 1393));
   }
@@ -153,7 +153,7 @@ Common::Error CreateDeviceNode(const std::string& path, EntryKind kind, std::uin
   return Common::Error();
 }
 
-Common::Error CreateHardLink(const std::string& newPath, const std::string& existingPath) noexcept {
+Common::Error MakeHardLink(const std::string& newPath, const std::string& existingPath) noexcept {
   if (newPath.empty()) {
     return MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("CreateHardLink", 1437));
   }
@@ -173,7 +173,7 @@ Common::Error CreateHardLink(const std::string& newPath, const std::string& exis
   return Common::Error();
 }
 
-Common::Error CreateSymLink(const std::string& linkPath, const std::string& target) noexcept {
+Common::Error MakeSymLink(const std::string& linkPath, const std::string& target) noexcept {
   if (linkPath.empty()) {
     return MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("CreateSymLink", 1472));
   }
@@ -190,8 +190,8 @@ Common::Error CreateSymLink(const std::string& linkPath, const std::string& targ
   return Common::Error();
 }
 
-Common::Error SetTimes(const std::string& path, std::uint64_t modificationTime,
-                       std::uint64_t accessTime) noexcept {
+Common::Error ChangeTimes(const std::string& path, std::uint64_t modificationTime,
+                          std::uint64_t accessTime) noexcept {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
     return CallError(FileErrorCode::ReadFailed, path, ERROR_LOCATION_AT("IOCTL", 1559));
@@ -230,7 +230,7 @@ Common::Error FindDevice(const std::string& dirPath, std::uint32_t& major, std::
   }
 }
 
-Common::Error GetFileSystemType(const std::string& dirPath, char16_t* name, std::size_t capacity) {
+Common::Error FindFileSystemType(const std::string& dirPath, char16_t* name, std::size_t capacity) {
   const std::string text = WithSlash(dirPath);
   struct statfs64 info {};
   if (statfs64(text.c_str(), &info) != 0) {
@@ -247,4 +247,99 @@ Common::Error GetFileSystemType(const std::string& dirPath, char16_t* name, std:
   return Common::Error();
 }
 
-}  // namespace PosixDirChanges
+}  // namespace
+
+bool posix_dir::StoreResult(Common::Error error) {
+  const bool succeeded = error.IsSuccess();
+  SetLastError(std::move(error));
+  return succeeded;
+}
+
+bool posix_dir::Remove(const char16_t* name) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(RemoveEntry(path));
+}
+
+bool posix_dir::Rename(const char16_t* oldName, const char16_t* newName) {
+  std::string oldPath;
+  std::string newPath;
+  return GetPath(oldName, oldPath) && GetPath(newName, newPath) &&
+         StoreResult(RenameEntry(oldPath, newPath));
+}
+
+bool posix_dir::CreateDir(const char16_t* name, const AccessRights* rights) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(MakeDirectory(path, rights));
+}
+
+bool posix_dir::RemoveDir(const char16_t* name) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(RemoveDirectory(path));
+}
+
+bool posix_dir::SetAccessRights(const char16_t* name, const AccessRights* rights) {
+  if (rights == nullptr) {
+    Common::AssertFailed("Access", __FILE__, 964);
+    return false;
+  }
+  return SetUnixPermissions(name, rights->mode);
+}
+
+bool posix_dir::SetUnixOwner(const char16_t* name, std::uint32_t user, std::uint32_t group) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(ChangeOwner(path, user, group));
+}
+
+bool posix_dir::SetUnixPermissions(const char16_t* name, std::uint32_t mode) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(ChangePermissions(path, mode));
+}
+
+bool posix_dir::CreateDeviceNode(const char16_t* name, EntryKind kind, std::uint32_t mode,
+                                 std::uint32_t major, std::uint32_t minor) {
+  std::string path;
+  return GetPath(name, path) && StoreResult(MakeNode(path, kind, mode, major, minor));
+}
+
+bool posix_dir::CreateHardLink(const char16_t* newName, const char16_t* existingName) {
+  std::string newPath;
+  std::string existingPath;
+  return GetPath(newName, newPath) && GetPath(existingName, existingPath) &&
+         StoreResult(MakeHardLink(newPath, existingPath));
+}
+
+bool posix_dir::CreateSymLink(const char16_t* linkName, const char16_t* target) {
+  std::string linkPath;
+  if (!GetPath(linkName, linkPath)) return false;
+  const std::string nativeTarget = target != nullptr ? ToNativeFileName(target) : std::string();
+  // A target without native form must not become an empty one.
+  if (target == nullptr || (nativeTarget.empty() && target[0] != u'\0')) {
+    return Fail(MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION));
+  }
+  return StoreResult(MakeSymLink(linkPath, nativeTarget));
+}
+
+bool posix_dir::IOCTL(IoctlRequest& request) {
+  switch (request.code) {
+    case EntryTimesRequest::kCode: {
+      auto& times = static_cast<EntryTimesRequest&>(request);
+      std::string path;
+      return GetPath(times.name, path) &&
+             StoreResult(ChangeTimes(path, times.modificationTime, times.accessTime));
+    }
+    case FileSystemDeviceRequest::kCode: {
+      auto& device = static_cast<FileSystemDeviceRequest&>(request);
+      device.path = GetDirPath();
+      return StoreResult(FindDevice(path_, device.major, device.minor));
+    }
+    case FileSystemTypeRequest::kCode: {
+      auto& type = static_cast<FileSystemTypeRequest&>(request);
+      Common::Error error = FindFileSystemType(path_, type.name, std::size(type.name));
+      // Success leaves the last error as it was.
+      return error.IsSuccess() || Fail(std::move(error));
+    }
+    default:
+      // Backup and restore of entries are not built yet.
+      return rio_dir::IOCTL(request);
+  }
+}
