@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/common/unix/mutex.h"
+
 namespace Common {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr const char* kSystemDirectories[] = {
 };
 
 struct ExecutableCacheImpl {
-  std::mutex mutex;
+  Mutex mutex;
   std::unordered_map<std::string, std::string> paths;
 };
 

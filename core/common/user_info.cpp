@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 namespace Common {
 namespace {

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "core/common/unix/mutex.h"
 
 namespace Common {
 
@@ -52,7 +53,7 @@ class UserCache {
   const Lookup lookup_;
   const Clock clock_;
   // Held for the whole lookup, so that one uid is asked of the system once at a time.
-  std::mutex mutex_;
+  Mutex mutex_;
   std::unordered_map<std::uint32_t, Entry> entries_;
 };
 

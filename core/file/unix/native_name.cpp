@@ -4,11 +4,13 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "core/common/module_path.h"
 #include "core/common/unix/mutex.h"
 
 namespace {
@@ -71,6 +73,25 @@ bool ConvertRunToNative(UConverter* converter, const char16_t* units, int32_t co
   return true;
 }
 
+// Runs outside the escape range go through the converter, escapes become their bytes. Called
+// with the mutex held.
+bool ConvertToNative(UConverter* converter, Common::StringView text, std::string& out) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (IsEscape(text[at])) {
+      out += static_cast<char>(text[at++] & 0xFF);
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !IsEscape(text[at])) ++at;
+    if (!ConvertRunToNative(converter, text.data() + start, static_cast<int32_t>(at - start),
+                            out)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToNativeFileName(const char16_t* name) {
@@ -86,34 +107,30 @@ std::string ToNativeFileName(const char16_t* name) {
     }
   }
   std::lock_guard lock(g_converterMutex);
-  UConverter* converter = OpenNameConverter();
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (IsEscape(text[at])) {
-      out += static_cast<char>(text[at++] & 0xFF);
-      continue;
-    }
-    const std::size_t start = at;
-    while (at < text.size() && !IsEscape(text[at])) ++at;
-    if (!ConvertRunToNative(converter, text.data() + start, static_cast<int32_t>(at - start),
-                            out)) {
-      return {};
-    }
-  }
+  if (!ConvertToNative(OpenNameConverter(), text, out)) return {};
   return out;
 }
 
 Common::String FromNativeFileName(const char* name) {
+  const char* text = name ? name : "";
   std::lock_guard lock(g_converterMutex);
   UConverter* converter = OpenNameConverter();
   UErrorCode error = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, nullptr, 0, name ? name : "", -1, &error);
+  const int32_t length = ucnv_toUChars(converter, nullptr, 0, text, -1, &error);
   if (error != U_BUFFER_OVERFLOW_ERROR && error != U_STRING_NOT_TERMINATED_WARNING) return {};
   Common::String out(static_cast<std::size_t>(length) + 1, u'\0');
   error = U_ZERO_ERROR;
-  ucnv_toUChars(converter, out.data(), length + 1, name ? name : "", -1, &error);
+  ucnv_toUChars(converter, out.data(), length + 1, text, -1, &error);
   if (U_FAILURE(error)) return {};
   out.resize(static_cast<std::size_t>(length));
+  // A name that holds the escape characters themselves would come back as other bytes;
+  // such a name keeps every byte above 0x7F as its escape instead.
+  if (std::any_of(out.begin(), out.end(), IsEscape)) {
+    std::string back;
+    if (!ConvertToNative(converter, out, back) || back != text) {
+      return Common::Detail::WidenRawBytes(text);
+    }
+  }
   return out;
 }
 

@@ -1,4 +1,4 @@
-// Fuzzes file-name conversion: native names found on disk come back to the same bytes.
+// Fuzzes file-name conversion: native names come back to the same bytes, any text converts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string native(reinterpret_cast<const char*>(data), size);
   native = native.c_str();  // a name ends at its first zero byte
   const Common::String name = FromNativeFileName(native.c_str());
-  // Names that hold the escape characters themselves (UTF-8 EF A2 xx, EF A3 xx) read back as
-  // the raw bytes those characters stand for.
-  const bool holdsEscapes =
-      native.find("\xEF\xA2") != std::string::npos || native.find("\xEF\xA3") != std::string::npos;
-  if (!holdsEscapes && ToNativeFileName(name.c_str()) != native) std::abort();
+  // Every name found on disk leads back to its own bytes.
+  if (ToNativeFileName(name.c_str()) != native) std::abort();
 
   // Any UTF-16 text converts or gives the empty name, without crashing.
   Common::String units(size / 2, u'\0');

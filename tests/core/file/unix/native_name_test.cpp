@@ -52,6 +52,8 @@ TEST_F(NativeNameTest, UndecodableBytesRoundTripThroughEscapes) {
       {"caf\xC3\xA9", u"caf\u00e9"},
       {"\xC3", u"\uF8C3"},
       {"a\xE2\x82z", u"a\uF8E2\uF882z"},
+      // A name holding an escape character itself keeps all its bytes as escapes.
+      {"\xC3\xA9\xEF\xA3\xBF", u"\uF8C3\uF8A9\uF8EF\uF8A3\uF8BF"},
       {"", u""},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,71 @@
+// The in-memory composite value: properties unique by name, kept in name order.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "enterprise/common/mek/construction.h"
+#include "enterprise/common/mek/name_text_order.h"
+
+namespace Mek {
+
+// Properties are sorted by strcmp of their names, never by insertion; the names' hashes
+// play no part. Lookups are binary searches.
+class CompositeValueHolder final : public Construction::CompositeValue {
+ public:
+  // One property with the key of its name beside it, so that searches mostly stay in the
+  // vector. The key's text is the property's own and lives as long as the property.
+  struct Entry {
+    Detail::NameKey name;
+    std::unique_ptr<Construction::Property> property;
+  };
+  using Entries = std::vector<Entry>;
+
+  // The state of an enumeration over the live property list: Item is
+  // `const View::Property` or `Construction::Property`.
+  template <typename Item>
+  struct IteratorState {
+    std::uint64_t position = 0;
+    std::conditional_t<std::is_const_v<Item>, const Entries*, Entries*> properties;
+  };
+
+  CompositeValueHolder() noexcept = default;
+
+  void ForEach(ItemProcessor<const View::Property>& processor) const override;
+  bool Find(const Name& name, ItemProcessor<const View::Property>& processor) const override;
+  PropertyEnumerator<const View::Property> Enumerate() const override;
+
+  void ForEach(ItemProcessor<Modification::Property>& processor) override;
+  bool Find(const Name& name, ItemProcessor<Modification::Property>& processor) override;
+
+  void ForEach(ItemProcessor<Construction::Property>& processor) override;
+  bool Find(const Name& name, ItemProcessor<Construction::Property>& processor) override;
+  // Adds the property or replaces the one of the same name; null raises 0xFA000B.
+  void Set(std::unique_ptr<Construction::Property> property) override;
+  void Remove(const Name& name) override;
+  PropertyEnumerator<Construction::Property> Enumerate() override;
+
+ private:
+  template <typename Item, typename Self>
+  static void HandEach(Self& self, ItemProcessor<Item>& processor);
+  template <typename Item, typename Self>
+  static bool HandNamed(Self& self, const Name& name, ItemProcessor<Item>& processor);
+
+  // The first entry whose name does not order before `name`.
+  Entries::const_iterator LowerBound(const Detail::NameKey& name) const;
+  // The entry of that name, or end.
+  Entries::const_iterator Locate(const Detail::NameKey& name) const;
+
+  Entries properties_;
+  // The position after the last entry found. Walks that look names up in name order (the
+  // pairwise walks of equality and order, copies, merges) then find each entry at once. Only
+  // a guess, checked before use; atomic because lookups on one unit may run on several
+  // threads.
+  mutable std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace Mek

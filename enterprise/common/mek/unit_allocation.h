@@ -1,0 +1,42 @@
+// Storage of the model's small objects (units, properties, traits) from per-thread caches.
+#pragma once
+
+#include <cstddef>
+
+namespace Mek::Detail {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MEK_UNIT_BLOCK_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEK_UNIT_BLOCK_CACHE 0
+#endif
+#endif
+#ifndef MEK_UNIT_BLOCK_CACHE
+#define MEK_UNIT_BLOCK_CACHE 1
+#endif
+
+// Under AddressSanitizer every block goes straight to the global allocator, so that a
+// stale pointer to a unit is caught rather than handed a recycled block.
+inline constexpr bool kUnitBlockCacheEnabled = MEK_UNIT_BLOCK_CACHE;
+// Blocks up to this size are cached, in classes of 16 bytes.
+inline constexpr std::size_t kMaxCachedBlockSize = 128;
+// What one thread keeps at most per class before it returns blocks to the allocator.
+inline constexpr std::size_t kCachedBytesPerClass = 256 * 1024;
+
+// Unit trees are made and destroyed one object at a time, mostly as whole trees; a block
+// freed goes to the freeing thread's cache and serves that thread's next object of its
+// size. A thread's cache is given back when the thread ends.
+void* AllocateUnitBlock(std::size_t size);
+void FreeUnitBlock(void* block, std::size_t size) noexcept;
+
+// A base that routes a class's objects through the caches; it adds no data.
+class CachedAllocation {
+ public:
+  static void* operator new(std::size_t size) { return AllocateUnitBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    FreeUnitBlock(block, size);
+  }
+};
+
+}  // namespace Mek::Detail
