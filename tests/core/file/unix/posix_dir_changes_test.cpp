@@ -16,6 +16,7 @@
 #include "core/file/unix/posix_dir.h"
 #include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
+#include "tests/core/common/recording_assertions.h"
 #include "tests/core/file/unix/scratch.h"
 
 namespace {
@@ -262,6 +263,15 @@ TEST_F(PosixDirChangesTest, RequestsOfNoPosixMeaningAreNotSupported) {
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(SetGmfnValueByName(*dir_, u"f", 1).GetCode(), Code(FileErrorCode::NotSupported));
   EXPECT_TRUE(dir_->GetLastError().IsSuccess());
+}
+
+TEST_F(PosixDirChangesTest, AccessRightsWithoutARecordAreABrokenContract) {
+  Common::Testing::RecordingAssertions assertions;
+  dir_->Remove(u"none");
+  EXPECT_FALSE(dir_->SetAccessRights(u"f", nullptr));
+  EXPECT_TRUE(assertions.Has("Access", "core/file/unix/posix_dir_changes.cpp", 964));
+  EXPECT_EQ(TakeLastError(*dir_).GetCode(), Code(FileErrorCode::NotFound));
+  EXPECT_EQ(ModeOf(scratch_ / "f"), S_IFREG | 0644);
 }
 
 }  // namespace
