@@ -324,23 +324,6 @@ bool posix_dir::GetDriveSize(std::uint64_t& total, std::uint64_t& free, std::uin
   return true;
 }
 
-// Changing entries below the directory is not built yet; until then it is not supported.
-bool posix_dir::Remove(const char16_t*) {
-  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION));
-}
-
-bool posix_dir::Rename(const char16_t*, const char16_t*) {
-  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION));
-}
-
-bool posix_dir::CreateDir(const char16_t*, const AccessRights*) {
-  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION));
-}
-
-bool posix_dir::RemoveDir(const char16_t*) {
-  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION));
-}
-
 std::unique_ptr<posix_dir> OpenCurrentDir() {
   static const std::string currentDir = [] {
     char buffer[4096];

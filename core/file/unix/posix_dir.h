@@ -62,6 +62,20 @@ class posix_dir final : public rio_dir {
   bool Rename(const char16_t* oldName, const char16_t* newName) override;
   bool CreateDir(const char16_t* name, const AccessRights* rights) override;
   bool RemoveDir(const char16_t* name) override;
+  // Null `rights` is a broken caller contract, reported as an assertion.
+  bool SetAccessRights(const char16_t* name, const AccessRights* rights) override;
+  // The owner of a symbolic link itself, not of its target.
+  bool SetUnixOwner(const char16_t* name, std::uint32_t user, std::uint32_t group) override;
+  // A symbolic link is refused, also one that took the entry's place after it was inspected.
+  bool SetUnixPermissions(const char16_t* name, std::uint32_t mode) override;
+  // Regular files, devices, FIFOs and sockets; the kind replaces the type bits of `mode`.
+  bool CreateDeviceNode(const char16_t* name, EntryKind kind, std::uint32_t mode,
+                        std::uint32_t major, std::uint32_t minor) override;
+  bool CreateHardLink(const char16_t* newName, const char16_t* existingName) override;
+  // The target is stored as given, so a relative one stays relative to the link.
+  bool CreateSymLink(const char16_t* linkName, const char16_t* target) override;
+  // Entry times ("STME"), the device ("GSYP") and the type ("GFST") of the file system.
+  bool IOCTL(IoctlRequest& request) override;
 
   // The one place where files are opened. Without `manualLocking` the whole file is locked
   // without waiting, shared for reading and exclusive for writing, and O_TRUNC acts only
@@ -83,6 +97,8 @@ class posix_dir final : public rio_dir {
   template <typename Name>
   std::unique_ptr<i_dir> OpenSubdir(Name name);
   std::unique_ptr<i_dir::iterator> AdoptSelfIterator(std::unique_ptr<self_iterator> entry);
+  // Keeps `error` as the last error; true when it is success.
+  bool StoreResult(Common::Error error);
 
   std::string path_;
   Common::String widePath_;
