@@ -34,6 +34,7 @@ constexpr std::uint32_t kNoValue = 0xFA000B;
 constexpr std::uint32_t kOutOfRange = 0xFA000F;
 
 constinit std::atomic<std::int64_t> g_liveObjects{0};
+constinit std::atomic<bool> g_factoryWithheld{false};
 
 [[noreturn]] void Fail(std::uint32_t code) { throw Common::Error(code, ERROR_LOCATION); }
 
@@ -448,11 +449,15 @@ class HostUnitFactory final : public Construction::UnitFactory {
 void GetMekViewUnitFactory(const Mek::Construction::UnitFactory** factory) {
   // Stateless: what it made stays usable whatever the order of the exit handlers.
   static const HostUnitFactory instance;
-  *factory = &instance;
+  *factory = g_factoryWithheld.load(std::memory_order_relaxed) ? nullptr : &instance;
 }
 
 namespace HostTest {
 
 std::int64_t GetLiveMekObjectCount() { return g_liveObjects.load(std::memory_order_relaxed); }
+
+void SetViewUnitFactoryWithheld(bool withheld) {
+  g_factoryWithheld.store(withheld, std::memory_order_relaxed);
+}
 
 }  // namespace HostTest
