@@ -174,7 +174,9 @@ UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory
 }
 
 UnitPtr CreateNilUnit(const View::NilValue&, const UnitFactory& factory) {
-  return factory.CreateNil();
+  return CreateNilUnit(factory);
 }
+
+UnitPtr CreateNilUnit(const UnitFactory& factory) { return factory.CreateNil(); }
 
 }  // namespace Mek::Util

@@ -22,5 +22,6 @@ std::unique_ptr<Construction::Unit> CopyCompositeValue(const View::CompositeValu
                                                        const Construction::UnitFactory& factory);
 std::unique_ptr<Construction::Unit> CreateNilUnit(const View::NilValue& source,
                                                   const Construction::UnitFactory& factory);
+std::unique_ptr<Construction::Unit> CreateNilUnit(const Construction::UnitFactory& factory);
 
 }  // namespace Mek::Util

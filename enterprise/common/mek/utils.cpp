@@ -265,9 +265,18 @@ void AddTraitToProperty(Construction::Unit& composite, const Name& property, con
   AddTraitToProperty(composite, property, trait, InMemoryFactory());
 }
 
+void AddTraitToProperty(Construction::CompositeValue& composite, const Name& property,
+                        const Name& trait) {
+  AddTraitToProperty(composite, property, trait, InMemoryFactory());
+}
+
 void AddNilTrait(Construction::CompositeValue& composite, const Name& property, const Name& trait,
                  const Construction::UnitFactory& factory) {
   AddTraitToProperty(composite, property, trait, factory);
+}
+
+void AddNilTrait(Construction::CompositeValue& composite, const Name& property, const Name& trait) {
+  AddTraitToProperty(composite, property, trait, InMemoryFactory());
 }
 
 void RemoveTrait(Construction::Unit& unit, const Name& name) { unit.GetTraits().Remove(name); }

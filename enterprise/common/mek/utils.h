@@ -38,9 +38,12 @@ void AddTraitToProperty(Construction::Unit& composite, const Name& property, con
 void AddTraitToProperty(Construction::CompositeValue& composite, const Name& property,
                         const Name& trait, const Construction::UnitFactory& factory);
 void AddTraitToProperty(Construction::Unit& composite, const Name& property, const Name& trait);
+void AddTraitToProperty(Construction::CompositeValue& composite, const Name& property,
+                        const Name& trait);
 // The same as AddTraitToProperty on a composite value.
 void AddNilTrait(Construction::CompositeValue& composite, const Name& property, const Name& trait,
                  const Construction::UnitFactory& factory);
+void AddNilTrait(Construction::CompositeValue& composite, const Name& property, const Name& trait);
 // Removing a name the unit does not carry is no error.
 void RemoveTrait(Construction::Unit& unit, const Name& name);
 // Adds a deep copy of every source trait to the target.

@@ -158,7 +158,10 @@ TEST(UnitUtilsTraits, AddRemoveAndMarkerTraits) {
   Util::AddTraitToProperty(*unit, "a", "Key", Memory());
   Util::AddTraitToProperty(*unit, "s", "Nil");
   Util::AddNilTrait(Build::CompositeOf(*unit), "s", "Other", Memory());
-  EXPECT_EQ(TraitTexts(Util::GetExistingProperty(*unit, "a").GetValue()), Strings{"Key"});
+  Util::AddNilTrait(Build::CompositeOf(*unit), "a", "Nil");
+  Util::AddTraitToProperty(Build::CompositeOf(*unit), "a", "Other");
+  EXPECT_EQ(TraitTexts(Util::GetExistingProperty(*unit, "a").GetValue()),
+            (Strings{"Key", "Nil", "Other"}));
   EXPECT_EQ(TraitTexts(Util::GetExistingProperty(*unit, "s").GetValue()),
             (Strings{"Nil", "Other"}));
 }
