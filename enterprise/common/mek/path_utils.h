@@ -34,7 +34,8 @@ Construction::Unit* FindMutableUnitByPath(const Common::String& path, Constructi
 
 // Cuts the last step off the path and answers its name; the path keeps the parent path.
 // `isTrait`, when given, tells whether the last step was a trait step. A path without a
-// separator is all name and becomes empty.
+// separator is all name and becomes empty. One separator at the very end belongs to no
+// step, as in the reading walks: ".a.b." splits into ".a" and "b".
 Name SplitLastPathElement(Common::String& path, bool* isTrait = nullptr);
 
 // The unit, or Mek::ModuleError 0xFA001B naming the path when it is null.

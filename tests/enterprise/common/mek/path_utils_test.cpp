@@ -191,8 +191,9 @@ TEST(UnitPaths, RemoveDeletesTheDesignatedProperty) {
   Util::RemoveUnitByPath(*root, u".a.b");
   Util::RemoveUnitByPath(*root, u".missing.x");
   Util::RemoveUnitByPath(*root, u".a&d;b&r;c");
+  Util::RemoveUnitByPath(*root, u".s.");  // designates 's', as in the reading walks
   EXPECT_TRUE(PropertyNames(*Util::FindUnitByPath(u".a", root.get())).empty());
-  EXPECT_EQ(PropertyNames(*root), (Strings{"Is", "^Is", "a", "a..b", "list", "s"}));
+  EXPECT_EQ(PropertyNames(*root), (Strings{"Is", "^Is", "a", "a..b", "list"}));
   try {
     Util::RemoveUnitByPath(*root, u".list.0");
     ADD_FAILURE() << "no error";
