@@ -5,7 +5,10 @@
 // 8 such fields instead, every 32nd an array of 8 dwords; the root carries the trait "Is".
 // The JSON document holds the same values under the same keys (the GUID as its text, the
 // trait as the member "Is"). After the runs a table gives, for each operation and N, the
-// model's time over the JSON time and the allocations per unit of both.
+// time of one run (a Lookup run looks up 1024 names), the model's time over the JSON time,
+// and for the copies the calls of the global operator new per unit of the record (a/u),
+// the destruction of the copy included. Copies into the host's factory measure the
+// stand-in's units, not the plug-in's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

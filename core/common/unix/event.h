@@ -1,6 +1,7 @@
 // Auto- or manual-reset event with millisecond waits, waking the oldest waiter first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/common/unix/mutex.h"
@@ -22,6 +23,9 @@ class Event {
   void Set() noexcept;
   // True when the event was signalled for this caller; 0 only tests, kInfinite has no limit.
   bool Wait(std::uint32_t milliseconds = kInfinite) noexcept;
+
+  // Threads queued in Wait right now, for tests that must know a waiter is in place.
+  std::size_t CountWaitersForTesting() noexcept;
 
   struct Waiter;
 

@@ -25,9 +25,13 @@ class LightweightMutex {
   void lock() noexcept { Lock(); }
   void unlock() noexcept { Unlock(); }
 
- private:
+  // Lock calls not yet matched, waiters included, for tests that must know who queues.
+  std::int64_t GetLockCountForTesting() const noexcept { return lockCount_.load(); }
+
+  // The contention semaphore; opaque.
   struct Semaphore;
 
+ private:
   Semaphore* GetSemaphore(bool mayWait) noexcept;
   void ReleaseSemaphoreIfIdle() noexcept;
 

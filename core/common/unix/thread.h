@@ -16,7 +16,7 @@ class ThreadAccessor {
   virtual void Wait() = 0;
   // The same with a limit; false when it ran out (the thread may be waited for again).
   virtual bool Wait(std::uint32_t milliseconds) = 0;
-  // Ends the thread at its next cancellation point.
+  // Ends the thread at its next cancellation point and waits for it.
   virtual void Terminate() = 0;
   // The platform handle, 0 before the start, after a failed start and after a wait.
   virtual pthread_t GetHandle() = 0;
@@ -28,11 +28,21 @@ class ThreadAccessor {
 };
 
 namespace Detail {
+
 struct ThreadData;
-}
+
+// The scheduling priority for level 0..3 within [min, max]; other levels keep `current`.
+int PriorityForLevel(int level, int min, int max, int current) noexcept;
+// The level 0..3 that a priority within [min, max] reads as.
+int LevelForPriority(int priority, int min, int max) noexcept;
+
+}  // namespace Detail
 
 // Starts at construction with every signal blocked. Wait must be called before the object
 // is destroyed; otherwise the destruction is reported and the thread is detached.
+// Terminate uses deferred cancellation: the thread ends at its next cancellation point
+// (a sleep, a wait, a blocking read), unwinding its stack; the thread function must
+// therefore not be noexcept nor swallow the unwinding with catch (...).
 class Thread final : public ThreadAccessor {
  public:
   using Function = std::int32_t (*)(void* argument);

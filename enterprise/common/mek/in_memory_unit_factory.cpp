@@ -1,8 +1,10 @@
 // The factory of in-memory units.
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 
+#include <cstdint>
 #include <utility>
 
+#include "core/common/error_serialization.h"
 #include "enterprise/common/mek/array_value_holder.h"
 #include "enterprise/common/mek/composite_value_holder.h"
 #include "enterprise/common/mek/object.h"
@@ -73,7 +75,11 @@ std::unique_ptr<Unit> InMemoryUnitFactory::CreateString(const Common::String& va
 }
 
 std::unique_ptr<Unit> InMemoryUnitFactory::CreateError(const Common::Error& value) const {
-  return MakeComplex(value);
+  if (value.GetCode() == Common::Success.GetCode()) return MakeComplex(value);
+  // The read-back copy holds only data: no node, table or text of the code that made it.
+  std::uint32_t length = 0;
+  const std::unique_ptr<unsigned char[]> bytes = Common::SerializeError(value, length);
+  return Make<ComplexValueHolder<Common::Error>>(Common::DeserializeError(bytes.get(), length));
 }
 
 std::unique_ptr<Unit> InMemoryUnitFactory::CreateArray() const { return Make<ArrayValueHolder>(); }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "enterprise/common/mek/module_error.h"
+#include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_type_index.h"
 #include "enterprise/common/mek/view_unit_factory.h"
 #include "tests/enterprise/common/mek/in_memory_units.h"
@@ -93,6 +96,46 @@ TEST(InMemoryUnitFactory, ProcessWideFactoryIsOneAndUnitsOutliveTheirFactory) {
   Build::SetProperty(*shortLived, *unit, "a", shortLived->CreateDword(3));
   shortLived.reset();
   EXPECT_EQ(Build::PropertyNames(*unit), std::vector<std::string>{"a"});
+}
+
+const Common::Error& ErrorOf(const View::Unit& unit) {
+  struct Reader final : View::NullVisitor {
+    using NullVisitor::Visit;
+    const Common::Error* error = nullptr;
+    void Visit(const View::ComplexValue<Common::Error>& value) override { error = &value.Get(); }
+  } reader;
+  unit.Accept(reader);
+  if (reader.error == nullptr) throw std::logic_error("not an error unit");
+  return *reader.error;
+}
+
+TEST(InMemoryUnitFactory, ErrorsAreStoredAsCopiesThatShareNoNodeWithTheCaller) {
+  Common::Error cause(0x40011, "no such file", ERROR_LOCATION);
+  Common::Error error = Detail::TraceLevelErrorInfo::Make(0xFA000D, u"property \u00E4 missing",
+                                                          Detail::kErrorTraceLevel, ERROR_LOCATION);
+  error.AddSubError(cause);
+
+  const UnitPtr unit = Factory().CreateError(error);
+  const Common::Error& stored = ErrorOf(*unit);
+  for (const Common::ErrorNode* copy = stored.GetHead(); copy; copy = copy->next) {
+    for (const Common::ErrorNode* node = error.GetHead(); node; node = node->next) {
+      EXPECT_NE(copy, node);
+    }
+  }
+  EXPECT_EQ(stored.GetCode(), 0xFA000DU);
+  EXPECT_EQ(stored.GetMessage(), u"property \u00E4 missing");
+  EXPECT_EQ(stored.GetNumberField("TraceLevel"), 1);
+  EXPECT_STREQ(stored.GetFieldNames(), "TraceLevel,$module");
+  EXPECT_EQ(stored.GetHead()->line, error.GetHead()->line);
+  EXPECT_STREQ(stored.GetHead()->file, error.GetHead()->file);
+  EXPECT_STREQ(stored.GetHead()->function, error.GetHead()->function);
+  EXPECT_EQ(stored.GetHead()->lineTag, error.GetHead()->lineTag);
+  EXPECT_EQ(stored.GetSubError().GetCode(), 0x40011U);
+  EXPECT_EQ(stored.GetSubError().GetMessage(), u"no such file");
+  // The host's units keep the caller's chain itself; both hold the same error.
+  EXPECT_TRUE(Util::AreValuesEqual(*unit, *GetViewUnitFactory()->CreateError(error)));
+
+  EXPECT_TRUE(ErrorOf(*Factory().CreateError(Common::Success)).IsSuccess());
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// Tests of threads: exit codes, waits with limits, termination, priorities and sleeping.
+#include "core/common/unix/thread.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/common/unix/event.h"
+#include "tests/core/common/assertion_recorder.h"
+
+namespace Common {
+namespace {
+
+using Testing::AssertionRecorder;
+using Testing::AssertionText;
+
+constexpr char kThreadSource[] = "core/common/unix/thread.cpp";
+
+std::string SourcePath(const char* relative) {
+  const std::string file = __FILE__;
+  return file.substr(0, file.find("tests/core/common/")) + relative;
+}
+
+std::int32_t ReturnSeven(void*) { return 7; }
+
+std::int32_t WaitForEvent(void* event) {
+  static_cast<Event*>(event)->Wait();
+  return 1;
+}
+
+TEST(Thread, WaitCollectsTheExitCode) {
+  Thread thread(&ReturnSeven, nullptr);
+  EXPECT_NE(thread.GetHandle(), 0U);
+  thread.Wait();
+  EXPECT_EQ(thread.GetExitCode(), 7);
+  EXPECT_EQ(thread.GetHandle(), 0U);
+  thread.Wait();
+  EXPECT_TRUE(thread.Wait(0));
+}
+
+TEST(Thread, LimitedWaitRunsOutWhileTheThreadRuns) {
+  Event release(false, false);
+  Thread thread(&WaitForEvent, &release);
+  EXPECT_FALSE(thread.Wait(50));
+  EXPECT_EQ(thread.GetExitCode(), -1);
+  EXPECT_NE(thread.GetHandle(), 0U);
+  release.Set();
+  EXPECT_TRUE(thread.Wait(60000));
+  EXPECT_EQ(thread.GetExitCode(), 1);
+  EXPECT_EQ(thread.GetHandle(), 0U);
+}
+
+std::int32_t SleepLong(void* started) {
+  static_cast<Event*>(started)->Set();
+  Sleep(600000);
+  return 1;
+}
+
+TEST(Thread, TerminateEndsABlockedThread) {
+  Event started(true, false);
+  Thread thread(&SleepLong, &started);
+  ASSERT_TRUE(started.Wait(60000));
+  thread.Terminate();
+  EXPECT_EQ(thread.GetHandle(), 0U);
+  EXPECT_EQ(thread.GetExitCode(), -1);
+  EXPECT_TRUE(thread.Wait(0));
+  thread.Terminate();
+}
+
+struct SelfTerminating {
+  Thread* thread = nullptr;
+  Event ready{true, false};
+  bool returned = false;
+};
+
+std::int32_t TerminateSelf(void* raw) {
+  auto* self = static_cast<SelfTerminating*>(raw);
+  self->ready.Wait();
+  self->thread->Terminate();
+  self->returned = true;
+  return 3;
+}
+
+TEST(Thread, TerminateOnItselfEndsTheThreadAtOnce) {
+  SelfTerminating self;
+  Thread thread(&TerminateSelf, &self);
+  self.thread = &thread;
+  self.ready.Set();
+  EXPECT_TRUE(thread.Wait(60000));
+  EXPECT_FALSE(self.returned);
+  EXPECT_EQ(thread.GetExitCode(), -1);
+}
+
+TEST(Thread, MisuseIsReportedAndTheCallGoesOn) {
+  AssertionRecorder recorder;
+  Event release(false, false);
+  {
+    // Destroyed without a wait: reported and detached; the record outlives the object.
+    Thread thread(&WaitForEvent, &release);
+  }
+  release.Set();
+  Thread finished(&ReturnSeven, nullptr);
+  finished.Wait();
+  finished.SetPriority(3);
+  EXPECT_EQ(finished.GetPriority(), 2);
+  const std::string file = SourcePath(kThreadSource);
+  EXPECT_EQ(
+      recorder.Take(),
+      (std::vector<std::string>{
+          AssertionText("!Data->Handle && \"Wait() not called for destroying thread.\"", file, 126),
+          AssertionText("Data->Handle", file, 263), AssertionText("Data->Handle", file, 272)}));
+}
+
+TEST(ThreadPriority, LevelsMapOntoThePolicyRange) {
+  struct Case {
+    int level;
+    int priority;
+    int readBack;
+  };
+  const Case cases[] = {{3, 99, 3}, {1, 49, 1}, {2, 50, 2}, {0, 1, 0}, {7, 42, 1}};
+  for (const Case& c : cases) {
+    const int priority = Detail::PriorityForLevel(c.level, 1, 99, 42);
+    EXPECT_EQ(priority, c.priority) << c.level;
+    EXPECT_EQ(Detail::LevelForPriority(priority, 1, 99), c.readBack) << c.level;
+  }
+  // Under a policy whose minimum equals its maximum every thread reads as level 0.
+  EXPECT_EQ(Detail::LevelForPriority(0, 0, 0), 0);
+  Event release(false, false);
+  Thread thread(&WaitForEvent, &release);
+  thread.SetPriority(3);
+  EXPECT_EQ(thread.GetPriority(), 0);
+  release.Set();
+  thread.Wait();
+}
+
+TEST(Sleep, CompletesTheFullTimeDespiteSignals) {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  struct sigaction previous {};
+  sigaction(SIGUSR1, &action, &previous);
+  const pthread_t sleeper = pthread_self();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    while (!done.load()) {
+      pthread_kill(sleeper, SIGUSR1);
+      std::this_thread::yield();
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300)) break;
+    }
+  });
+  Sleep(300);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  done = true;
+  interrupter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+}
+
+TEST(ThreadId, DiffersBetweenThreadsAndIsNeverZero) {
+  const std::uint64_t mine = GetCurrentThreadId();
+  std::uint64_t other = 0;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(mine, 0U);
+  EXPECT_NE(other, 0U);
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(mine, GetCurrentThreadId());
+}
+
+}  // namespace
+}  // namespace Common
