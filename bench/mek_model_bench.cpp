@@ -8,7 +8,9 @@
 // time of one run (a Lookup run looks up 1024 names), the model's time over the JSON time,
 // and for the copies the calls of the global operator new per unit of the record (a/u),
 // the destruction of the copy included. Copies into the host's factory measure the
-// stand-in's units, not the plug-in's.
+// stand-in's units, not the plug-in's. Print renders the record as the model's text dump
+// against the JSON text indented by one blank; Walk hands it to a walker as an event stream
+// against a recursive walk of the JSON that counts the same events.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
