@@ -8,7 +8,9 @@
 // time of one run (a Lookup run looks up 1024 names), the model's time over the JSON time,
 // and for the copies the calls of the global operator new per unit of the record (a/u),
 // the destruction of the copy included. Copies into the host's factory measure the
-// stand-in's units, not the plug-in's.
+// stand-in's units, not the plug-in's. Print renders the record as the model's text dump
+// against the JSON text indented by one blank; Walk hands it to a walker as an event stream
+// against a recursive walk of the JSON that counts the same events.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +25,7 @@
 
 #include "core/common/string.h"
 #include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/hierarchy_walk.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/item_processor.h"
 #include "enterprise/common/mek/name.h"
@@ -30,6 +33,7 @@
 #include "enterprise/common/mek/single_kind_visitors.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_equality.h"
+#include "enterprise/common/mek/unit_printer.h"
 #include "enterprise/common/mek/view_unit_factory.h"
 
 // Every allocation of the program is counted; the benchmarks run on one thread.
@@ -370,6 +374,82 @@ void LookupJson(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
+// The text dump of the model against an indented JSON text.
+void PrintMek(benchmark::State& state) {
+  const Fixture& fixture = GetFixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Common::String text = Mek::Util::PrintUnit(*fixture.mek);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void PrintJson(benchmark::State& state) {
+  const Fixture& fixture = GetFixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string text = fixture.json.dump(1);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+// Counts the events, as a receiver that replays them would touch each one.
+class CountingWalker final : public Mek::Util::UnitWalker {
+ public:
+  std::size_t events = 0;
+  void BeginUnit() override { ++events; }
+  void EndUnit() override { ++events; }
+  void Property(const Mek::Name&) override { ++events; }
+  void Trait(const Mek::Name&) override { ++events; }
+  void Nil() override { ++events; }
+  void Boolean(bool) override { ++events; }
+  void Byte(std::uint8_t) override { ++events; }
+  void SByte(std::int8_t) override { ++events; }
+  void Word(std::uint16_t) override { ++events; }
+  void SWord(std::int16_t) override { ++events; }
+  void DWord(std::uint32_t) override { ++events; }
+  void SDWord(std::int32_t) override { ++events; }
+  void QWord(std::uint64_t) override { ++events; }
+  void SQWord(std::int64_t) override { ++events; }
+  void Double(double) override { ++events; }
+  void Blob(const Mek::Blob&) override { ++events; }
+  void Guid(const Common::Guid&) override { ++events; }
+  void String(const Common::String&) override { ++events; }
+  void Error(const Common::Error&) override { ++events; }
+  void Array() override { ++events; }
+  void Composite() override { ++events; }
+};
+
+void WalkMek(benchmark::State& state) {
+  const Fixture& fixture = GetFixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Mek::Util::WalkValueFirstGuide guide = Mek::Util::MakeWalkValueFirstGuide();
+    CountingWalker walker;
+    Mek::Util::WalkHierarchy(*fixture.mek, guide, walker);
+    benchmark::DoNotOptimize(walker.events);
+  }
+}
+
+// The same events over the JSON document: one per value, key and nesting.
+std::size_t WalkJsonValue(const Json& value) {
+  std::size_t events = 1;
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      benchmark::DoNotOptimize(key.data());
+      events += 3 + WalkJsonValue(member);
+    }
+  } else if (value.is_array()) {
+    for (const Json& item : value) events += 2 + WalkJsonValue(item);
+  }
+  return events;
+}
+
+void WalkJson(benchmark::State& state) {
+  const Fixture& fixture = GetFixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t events = WalkJsonValue(fixture.json);
+    benchmark::DoNotOptimize(events);
+  }
+}
+
 // ---- Ratio table ------------------------------------------------------------------------
 
 // Prints the usual console lines, then the model's time over nlohmann::json's for each
@@ -442,6 +522,10 @@ int main(int argc, char** argv) {
   Register("Compare/json", CompareJson);
   Register("Lookup/model", LookupMek);
   Register("Lookup/json", LookupJson);
+  Register("Print/model", PrintMek);
+  Register("Print/json", PrintJson);
+  Register("Walk/model", WalkMek);
+  Register("Walk/json", WalkJson);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,0 +1,22 @@
+// A pointer-like value for changing a unit that steps to children by name.
+#include "enterprise/common/mek/data_accessor.h"
+
+#include "enterprise/common/mek/map_element.h"
+#include "enterprise/common/mek/model_error.h"
+#include "enterprise/common/mek/module_error.h"
+
+namespace Mek {
+
+DataAccessor DataAccessor::operator[](const Name& name) const {
+  return DataAccessor(FindMapElement(unit_, name));
+}
+
+void DataAccessor::EnsureUnitIsValid() const {
+  if (unit_ != nullptr) return;
+  throw ModuleError(
+      Detail::MakeTracedError(kDataAccessorNoUnitErrorCode,
+                              Detail::FormatMessage(Common::MessageKey::MekDataAccessorNoUnit, {}),
+                              ERROR_LOCATION_AT("EnsureUnitIsValid", 70)));
+}
+
+}  // namespace Mek
