@@ -85,6 +85,7 @@ class UnitValueGetter {
       : result_(initial), handler_(failSafe) {}
 
   void operator()(const ViewValueOf<T>& value) {
+    visited_ = true;
     if constexpr (std::is_same_v<Tag, ComplexValueTag>) {
       result_ = &value.Get();
     } else {
@@ -93,25 +94,34 @@ class UnitValueGetter {
   }
   template <typename Other>
   void operator()(const Other&) {
+    visited_ = true;
     result_ = handler_(kKindOfValue<ViewValueOf<T>>, kKindOfValue<Other>);
   }
 
   Result GetResult() const noexcept { return result_; }
+  // False when the unit reported no value at all (kind 17).
+  bool Visited() const noexcept { return visited_; }
 
  private:
   Result result_;
   Handler handler_;
+  bool visited_ = false;
 };
 
 }  // namespace Detail
 
-// The value of a unit of T's kind; another kind raises 0xFA000A.
+// The value of a unit of T's kind; another kind, or a unit that reports no value, raises
+// 0xFA000A.
 template <typename T>
 Detail::GetterResult<T> GetUnitValue(const View::Unit& unit) {
   const Detail::GetterResult<T> none{};
   Detail::UnitValueGetter<T> getter(none, none);
   View::Detail::UnitVisitorAdaptor adaptor(getter);
   unit.Accept(adaptor);
+  if (!getter.Visited()) {
+    Mek::Util::Detail::ThrowTypeMismatchError(kKindOfValue<Detail::ViewValueOf<T>>,
+                                              static_cast<std::uint32_t>(ValueKind::kNoValue));
+  }
   return getter.GetResult();
 }
 

@@ -58,6 +58,11 @@ TEST(UnitValueGetter, MismatchThrowsOrGivesTheFailSafeValue) {
   EXPECT_EQ(ModuleErrorMessage([&] { Util::GetUnitValue<Common::String>(*composite); }),
             u"Type mismatch: expected string, found composite.");
   EXPECT_EQ(Util::GetUnitValueOr<std::uint32_t>(*qword, 7), 7u);
+  // A unit that reports no value is a mismatch too, never a silent zero.
+  const auto none = Mek::Test::NoValue();
+  EXPECT_EQ(ModuleErrorMessage([&] { Util::GetUnitValue<std::uint32_t>(*none); }),
+            u"Type mismatch: expected dword, found 17.");
+  EXPECT_EQ(Util::GetUnitValueOr<std::uint32_t>(*none, 7), 7u);
   EXPECT_EQ(Util::GetUnitValueOr<std::uint32_t>(*dword, 7), 5u);
   EXPECT_EQ(Util::GetUnitValueOr<std::uint64_t>(*dword, 9), 9u);
 }
