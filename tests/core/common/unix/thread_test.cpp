@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/common/unix/event.h"
@@ -25,6 +26,25 @@ std::string SourcePath(const char* relative) {
 }
 
 std::int32_t ReturnSeven(void*) { return 7; }
+
+// Threads of this process, as the kernel lists them.
+std::size_t CountThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until a detached thread has ended, which no handle can tell; fails after a minute.
+void WaitForThreadCount(std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (CountThreads() > count) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the detached thread did not end";
+    std::this_thread::yield();
+  }
+}
 
 std::int32_t WaitForEvent(void* event) {
   static_cast<Event*>(event)->Wait();
@@ -97,11 +117,14 @@ TEST(Thread, TerminateOnItselfEndsTheThreadAtOnce) {
 TEST(Thread, MisuseIsReportedAndTheCallGoesOn) {
   AssertionRecorder recorder;
   Event release(false, false);
+  const std::size_t threadsBefore = CountThreads();
   {
     // Destroyed without a wait: reported and detached; the record outlives the object.
     Thread thread(&WaitForEvent, &release);
   }
   release.Set();
+  // The detached thread still uses `release` while it wakes up.
+  WaitForThreadCount(threadsBefore);
   Thread finished(&ReturnSeven, nullptr);
   finished.Wait();
   finished.SetPriority(3);
