@@ -32,8 +32,12 @@ Common::MessageKey MessageKeyOf(FileErrorCode code) noexcept {
       return MessageKey::FileNotReady;
     case FileErrorCode::ReadOnly:
       return MessageKey::FileReadOnly;
+    case FileErrorCode::BadData:
+      return MessageKey::FileBadData;
     case FileErrorCode::NotSupported:
       return MessageKey::FileNotSupported;
+    case FileErrorCode::Cancelled:
+      return MessageKey::FileCancelled;
     case FileErrorCode::NotFound:
       return MessageKey::FileNotFound;
     case FileErrorCode::AlreadyExists:
@@ -42,6 +46,12 @@ Common::MessageKey MessageKeyOf(FileErrorCode code) noexcept {
       return MessageKey::FileAccessDenied;
     case FileErrorCode::LockFailed:
       return MessageKey::FileLockFailed;
+    case FileErrorCode::BackupFailed:
+      return MessageKey::FileBackupFailed;
+    case FileErrorCode::RestoreFailed:
+      return MessageKey::FileRestoreFailed;
+    case FileErrorCode::SecurityNotRestored:
+      return MessageKey::FileSecurityNotRestored;
   }
   return MessageKey::FileReadFailed;
 }

@@ -18,11 +18,16 @@ enum class FileErrorCode : std::uint32_t {
   CreateFailed = 0x4000A,
   NotReady = 0x4000B,
   ReadOnly = 0x4000C,
+  BadData = 0x4000D,
   NotSupported = 0x4000E,
+  Cancelled = 0x4000F,
   NotFound = 0x40011,
   AlreadyExists = 0x40013,
   AccessDenied = 0x40014,
   LockFailed = 0x40017,
+  BackupFailed = 0x40019,
+  RestoreFailed = 0x4001A,
+  SecurityNotRestored = 0x40023,
 };
 
 constexpr std::uint32_t ToCode(FileErrorCode code) noexcept {
