@@ -50,7 +50,15 @@ std::string NativeNameOf(const the_identifier& entry) {
 
 }  // namespace
 
-posix_dir::~posix_dir() = default;
+posix_dir::~posix_dir() {
+  if (notification_ != nullptr) Detail::EnableNotification(notification_, path_, nullptr);
+}
+
+bool posix_dir::EnableNotification(dir_notification* subscriber) {
+  return StoreResult(Detail::EnableNotification(notification_, path_, subscriber));
+}
+
+void posix_dir::ResumeNotification() { Detail::ResumeNotification(notification_); }
 
 bool posix_dir::GetPath(const char16_t* name, std::string& path) {
   const std::string native = name ? ToNativeFileName(name) : std::string();

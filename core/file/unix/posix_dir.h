@@ -10,6 +10,7 @@
 
 #include "core/common/string.h"
 #include "core/file/unix/posix_file.h"
+#include "core/file/unix/posix_notification.h"
 #include "core/include/file/dir.h"
 
 // A directory object over a path that nothing checks on construction: failures surface
@@ -23,6 +24,10 @@ class posix_dir final : public rio_dir {
 
   // Paths made by the directory itself are absolute and have no trailing '/' but "/".
   explicit posix_dir(std::string path) : path_(std::move(path)) {}
+  // A directory object that shares `watch`, taking over a reference the caller took on it.
+  posix_dir(std::string path, Detail::Notification* watch)
+      : path_(std::move(path)), notification_(watch) {}
+  // Ends its watch.
   ~posix_dir() override;
 
   std::unique_ptr<ri_file> OpenRead(const char16_t* name, std::uint32_t flags) override;
@@ -46,6 +51,9 @@ class posix_dir final : public rio_dir {
   bool IsPathSeparator(char16_t character) override { return character == u'/'; }
   char16_t GetPathSeparator() override { return u'/'; }
   bool IsCaseSensitive() override { return true; }
+  // Watches the directory's modification time from the process's poller thread.
+  bool EnableNotification(dir_notification* subscriber) override;
+  void ResumeNotification() override;
 
   std::unique_ptr<ro_file> OpenWrite(const char16_t* name, std::uint32_t flags) override;
   std::unique_ptr<ro_file> OpenWrite(i_dir::iterator* entry, std::uint32_t flags) override;
@@ -102,6 +110,7 @@ class posix_dir final : public rio_dir {
 
   std::string path_;
   Common::String widePath_;
+  Detail::Notification* notification_ = nullptr;
 };
 
 // A directory object on the process's working directory, as it was at the first call.

@@ -340,8 +340,6 @@ TEST_F(PosixDirTest, InterfaceDefaultsReplaceTheStoredError) {
   dir.OpenRead(u"absent", 0);
   EXPECT_FALSE(dir.IOCTL(request));
   EXPECT_EQ(TakeLastError(dir).GetCode(), CodeOf(FileErrorCode::NotSupported));
-  EXPECT_FALSE(dir.EnableNotification(nullptr));
-  EXPECT_EQ(TakeLastError(dir).GetCode(), CodeOf(FileErrorCode::NotSupported));
 }
 
 TEST_F(PosixDirTest, CloneResolveAndWritingSideOpenTheSameDirectory) {
