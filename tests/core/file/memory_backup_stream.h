@@ -68,6 +68,13 @@ class MemoryBackupStream final : public backup_stream {
     return std::make_unique<ChunkReader>(chunks[next_++].bytes);
   }
 
+  void Reset() {
+    chunks.clear();
+    failCreate = false;
+    failNextAt = SIZE_MAX;
+    next_ = 0;
+  }
+
   std::vector<int> Types() const {
     std::vector<int> types;
     for (const Chunk& chunk : chunks) types.push_back(static_cast<int>(chunk.type));
