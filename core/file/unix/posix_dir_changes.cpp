@@ -13,8 +13,10 @@
 #include "core/common/file_system_type.h"
 #include "core/common/localized_text.h"
 #include "core/file/unix/native_name.h"
+#include "core/file/unix/posix_backup.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_error.h"
+#include "core/include/file/backup_requests.h"
 #include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
 
@@ -338,8 +340,15 @@ bool posix_dir::IOCTL(IoctlRequest& request) {
       // Success leaves the last error as it was.
       return error.IsSuccess() || Fail(std::move(error));
     }
+    case BackupRequest::kCode: {
+      auto& backup = static_cast<BackupRequest&>(request);
+      return StoreResult(PosixBackupFile(*this, backup.entry, backup.parameters));
+    }
+    case RestoreRequest::kCode: {
+      auto& restore = static_cast<RestoreRequest&>(request);
+      return StoreResult(PosixRestoreFile(*this, GetDirPath(), restore.name, restore.parameters));
+    }
     default:
-      // Backup and restore of entries are not built yet.
       return rio_dir::IOCTL(request);
   }
 }

@@ -22,11 +22,7 @@ using FileTest::ScratchDir;
 
 constexpr std::uint32_t Code(FileErrorCode code) { return ToCode(code); }
 
-std::string Le32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-  return bytes;
-}
+using FileTest::Le32;
 
 std::uint64_t Le64At(const std::string& bytes, std::size_t offset) {
   std::uint64_t value = 0;

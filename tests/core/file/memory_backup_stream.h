@@ -1,4 +1,5 @@
-// Test helper: a backup stream that keeps its chunks in memory, with failures on request.
+// Test helpers: a backup stream that keeps its chunks in memory, with failures on request,
+// and the little-endian bytes of payload words.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,14 @@
 #include "core/include/file/file_error.h"
 
 namespace FileTest {
+
+inline std::string Le16(std::uint16_t value) {
+  return {static_cast<char>(value), static_cast<char>(value >> 8)};
+}
+inline std::string Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+inline std::string Le64(std::uint64_t value) {
+  return Le32(static_cast<std::uint32_t>(value)) + Le32(static_cast<std::uint32_t>(value >> 32));
+}
 
 struct Chunk {
   ChunkType type;

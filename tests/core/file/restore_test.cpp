@@ -21,13 +21,9 @@ using FileTest::ScratchDir;
 
 constexpr std::uint32_t Code(FileErrorCode code) { return ToCode(code); }
 
-std::string Le16(std::uint16_t value) {
-  return {static_cast<char>(value), static_cast<char>(value >> 8)};
-}
-std::string Le32(std::uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
-std::string Le64(std::uint64_t value) {
-  return Le32(static_cast<std::uint32_t>(value)) + Le32(static_cast<std::uint32_t>(value >> 32));
-}
+using FileTest::Le16;
+using FileTest::Le32;
+using FileTest::Le64;
 
 std::string TypeRecord(std::uint32_t size, std::uint32_t kind, std::uint32_t mode,
                        std::uint32_t owner = getuid(), std::uint32_t group = getgid()) {

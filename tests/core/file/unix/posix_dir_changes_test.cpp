@@ -104,18 +104,6 @@ TEST_F(PosixDirChangesTest, FailuresAreStoredWithTheirCodesPathsAndErrno) {
          d.IOCTL(request);
        },
        FileErrorCode::NotFound, "path", "none", ENOENT},
-      {"backup request",
-       [](rio_dir& d) {
-         IoctlRequest request{MakeIoctlCode("BKUP")};
-         d.IOCTL(request);
-       },
-       FileErrorCode::NotSupported, nullptr, nullptr, -1},
-      {"restore request",
-       [](rio_dir& d) {
-         IoctlRequest request{MakeIoctlCode("RSTR")};
-         d.IOCTL(request);
-       },
-       FileErrorCode::NotSupported, nullptr, nullptr, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
