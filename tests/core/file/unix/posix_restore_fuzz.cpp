@@ -13,29 +13,13 @@
 #include "core/file/unix/posix_backup.h"
 #include "core/file/unix/posix_dir.h"
 #include "tests/core/file/memory_backup_stream.h"
+#include "tests/core/file/unix/scratch.h"
 
 namespace {
 
-// A scratch directory of the run, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wendrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
+// The scratch directory of the run, removed at exit.
 const std::string& ScratchPath() {
-  static const Scratch scratch;
+  static const FileTest::ScratchDir scratch;
   return scratch.Path();
 }
 
