@@ -160,13 +160,12 @@ Common::Error CommonBackupFile(i_dir& dir, const file_identifier* entry,
   // Kind 6 is a regular file as other systems record it.
   const bool regular = kind == EntryKind::RegularFile || static_cast<std::uint32_t>(kind) == 6;
   std::unique_ptr<ri_file> content;
-  Common::Error error;
   if (entry != nullptr && regular && (parameters.flags & kBackupNoContent) == 0) {
     // Manual locking: the backup reads without taking the whole-file lock.
     content = dir.OpenRead(iterator.get(), 1);
-    if (content == nullptr) error = TakeLastError(dir);
+    if (content == nullptr) return TakeLastError(dir);
   }
-  if (error.IsSuccess()) error = CommonBackupFile(content.get(), iterator.get(), parameters);
+  Common::Error error = CommonBackupFile(content.get(), iterator.get(), parameters);
   if (error.IsSuccess()) return error;
   Common::Error wrapped = BackupEntryErrorInfo::Make(
       ToCode(FileErrorCode::BackupFailed), GetFileErrorMessage(FileErrorCode::BackupFailed),
