@@ -348,18 +348,27 @@ Error DeserializeError(const unsigned char* bytes, std::uint32_t length) {
   if (bytes == nullptr || length <= kCodeAndTagBytes || bytes[0] != kFormVersion) return Error();
   const FormReader form(bytes, length);
   if (form.CodeAt(1) == 0) return Error();
-  ErrorNode* first = nullptr;
-  ErrorNode* last = nullptr;
-  std::size_t at = 1;
-  for (;;) {
-    // The first node is held by the result, every later one by its predecessor.
-    ErrorNode* node = ReadNode(form, &at, first == nullptr ? 0 : 1);
-    if (node == nullptr) break;
-    (last != nullptr ? last->next : first) = node;
-    last = node;
-    if (form.Remaining(at) <= 11 || form.CodeAt(at) == 0) break;
+  try {
+    // The result holds the first node from the start, so that a failure part-way releases
+    // what was read; every later node is held by its predecessor.
+    Error result;
+    ErrorNode* last = nullptr;
+    std::size_t at = 1;
+    for (;;) {
+      ErrorNode* node = ReadNode(form, &at, last == nullptr ? 0 : 1);
+      if (node == nullptr) break;
+      if (last == nullptr) {
+        result = Error(node);
+      } else {
+        last->next = node;
+      }
+      last = node;
+      if (form.Remaining(at) <= 11 || form.CodeAt(at) == 0) break;
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return Error(GetOutOfMemoryErrorNode());
   }
-  return Error(first);
 }
 
 }  // namespace Common

@@ -13,8 +13,9 @@ namespace Common {
 std::unique_ptr<unsigned char[]> SerializeError(const Error& error, std::uint32_t& length);
 
 // Never fails and never reads past `length`: damaged or truncated input ends the chain at
-// the last complete node. The nodes answer only the fields the form carried; their file
-// and function names are interned for the life of the process.
+// the last complete node; exhausted memory gives the out-of-memory error and keeps nothing.
+// The nodes answer only the fields the form carried; their file and function names are
+// interned for the life of the process.
 Error DeserializeError(const unsigned char* bytes, std::uint32_t length);
 
 }  // namespace Common

@@ -156,15 +156,17 @@ Common::Error RemoveDirTree(rio_dir& dir, bool keepRoot) noexcept {
       bool emptied;
     };
 
-    // A link to a directory is removed, not emptied. A symbolic link is removed as the
-    // file it is, so that the content of its target survives.
+    // A link to a directory is removed, not emptied. A symbolic link is never followed:
+    // without keep-root it is removed as the file it is, with keep-root there is nothing of
+    // its own to empty; either way the content of its target survives.
     EntryKind rootKind = EntryKind::Directory;
-    if (!keepRoot) {
+    {
       const std::unique_ptr<i_dir::iterator> self = dir.GetSelfIterator(0);
       if (self != nullptr && self->GetLastError().IsSuccess()) rootKind = self->GetKind();
     }
     TakeLastError(dir);
     if (rootKind == EntryKind::SymbolicLink) {
+      if (keepRoot) return Common::Error();
       dir.Remove(u".");
       return TakeLastError(dir);
     }

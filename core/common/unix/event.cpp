@@ -33,8 +33,23 @@ const Event* TimedOut() noexcept {
   return reinterpret_cast<const Event*>(~static_cast<std::uintptr_t>(0));
 }
 
-const Event* WaitOnWaiter(Event::Waiter& waiter, std::uint32_t milliseconds) noexcept {
-  waiter.mutex.Lock();
+// Holds the waiter's mutex; also when a cancellation unwinds the wait, which takes the
+// mutex again before it unwinds.
+class WaiterLock {
+ public:
+  explicit WaiterLock(Event::Waiter& waiter) noexcept : waiter_(waiter) { waiter_.mutex.Lock(); }
+  WaiterLock(const WaiterLock&) = delete;
+  WaiterLock& operator=(const WaiterLock&) = delete;
+  ~WaiterLock() { waiter_.mutex.Unlock(); }
+
+ private:
+  Event::Waiter& waiter_;
+};
+
+// Not noexcept: the waits are cancellation points, and a thread ended in one unwinds
+// through here.
+const Event* WaitOnWaiter(Event::Waiter& waiter, std::uint32_t milliseconds) {
+  const WaiterLock lock(waiter);
   if (milliseconds == Event::kInfinite) {
     while (waiter.wokenBy == nullptr) {
       const int res = pthread_cond_wait(&waiter.condition, waiter.mutex.GetNative());
@@ -51,9 +66,7 @@ const Event* WaitOnWaiter(Event::Waiter& waiter, std::uint32_t milliseconds) noe
     // A later Set skips this record and keeps its signal for the next waiter.
     if (waiter.wokenBy == nullptr) waiter.wokenBy = TimedOut();
   }
-  const Event* wokenBy = waiter.wokenBy;
-  waiter.mutex.Unlock();
-  return wokenBy;
+  return waiter.wokenBy;
 }
 
 }  // namespace
@@ -93,7 +106,26 @@ void Event::Set() noexcept {
   guard_.Unlock();
 }
 
-bool Event::Wait(std::uint32_t milliseconds) noexcept {
+// Takes the waiter out of the event's queue when the wait ends, also by cancellation, so
+// that no later Set reaches a record that is gone.
+class Event::QueuedWaiter {
+ public:
+  QueuedWaiter(Event& event, Waiter& waiter) noexcept : event_(event), waiter_(waiter) {}
+  QueuedWaiter(const QueuedWaiter&) = delete;
+  QueuedWaiter& operator=(const QueuedWaiter&) = delete;
+  ~QueuedWaiter() {
+    event_.guard_.Lock();
+    (waiter_.previous != nullptr ? waiter_.previous->next : event_.first_) = waiter_.next;
+    (waiter_.next != nullptr ? waiter_.next->previous : event_.last_) = waiter_.previous;
+    event_.guard_.Unlock();
+  }
+
+ private:
+  Event& event_;
+  Waiter& waiter_;
+};
+
+bool Event::Wait(std::uint32_t milliseconds) {
   Waiter waiter;
   guard_.Lock();
   if (signalled_) {
@@ -108,17 +140,13 @@ bool Event::Wait(std::uint32_t milliseconds) noexcept {
   waiter.previous = last_;
   (last_ != nullptr ? last_->next : first_) = &waiter;
   last_ = &waiter;
+  const QueuedWaiter queued(*this, waiter);
   guard_.Unlock();
 
   const bool result = WaitOnWaiter(waiter, milliseconds) == this;
   if (milliseconds == kInfinite && !result) {
     AssertFailed("millisec != ~0U || result", __FILE__, 273);
   }
-
-  guard_.Lock();
-  (waiter.previous != nullptr ? waiter.previous->next : first_) = waiter.next;
-  (waiter.next != nullptr ? waiter.next->previous : last_) = waiter.previous;
-  guard_.Unlock();
   return result;
 }
 

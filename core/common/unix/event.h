@@ -22,7 +22,8 @@ class Event {
 
   void Set() noexcept;
   // True when the event was signalled for this caller; 0 only tests, kInfinite has no limit.
-  bool Wait(std::uint32_t milliseconds = kInfinite) noexcept;
+  // A cancellation point: a thread ended here by Thread::Terminate leaves the queue.
+  bool Wait(std::uint32_t milliseconds = kInfinite);
 
   // Threads queued in Wait right now, for tests that must know a waiter is in place.
   std::size_t CountWaitersForTesting() noexcept;
@@ -30,6 +31,8 @@ class Event {
   struct Waiter;
 
  private:
+  class QueuedWaiter;
+
   Mutex guard_;
   // Oldest waiter first; the records live on the waiting threads' stacks.
   Waiter* first_ = nullptr;

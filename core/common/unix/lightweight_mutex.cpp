@@ -1,6 +1,7 @@
 // Lightweight recursive lock: an atomic count, and a semaphore made on the first contention.
 #include "core/common/unix/lightweight_mutex.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <memory>
@@ -36,10 +37,15 @@ void DestroySemaphore(std::unique_ptr<Semaphore> semaphore) noexcept {
   sem_destroy(&semaphore->native);
 }
 
-// An interrupted wait is resumed, so a signal never breaks the lock.
+// An interrupted wait is resumed, so a signal never breaks the lock. Like a mutex wait,
+// it is no cancellation point: a thread ended inside it would leave the lock count raised
+// for ever; the cancellation takes effect at the thread's next cancellation point instead.
 void WaitSemaphore(Semaphore* semaphore) noexcept {
+  int previousState = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previousState);
   while (sem_wait(&semaphore->native) != 0) {
   }
+  pthread_setcancelstate(previousState, nullptr);
 }
 
 void PostSemaphore(Semaphore* semaphore) noexcept { sem_post(&semaphore->native); }

@@ -115,11 +115,14 @@ Common::Error ChangePermissions(const std::string& path, std::uint32_t mode) noe
   }
   // Not following links: a link that replaced the entry since the lstat fails with
   // EOPNOTSUPP instead of handing its target's mode over.
-  if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
-    return CallError(FileErrorCode::AccessDenied, path,
-                     ERROR_LOCATION_AT("SetUnixPermissions", 1348));
+  if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return Common::Error();
+  // The C library answers EOPNOTSUPP for every entry when /proc is not mounted; the lstat
+  // above showed no link, so the plain call is as safe as the system allows there.
+  if (errno == EOPNOTSUPP && access("/proc/self/fd", F_OK) != 0 && chmod(path.c_str(), mode) == 0) {
+    return Common::Error();
   }
-  return Common::Error();
+  return CallError(FileErrorCode::AccessDenied, path,
+                   ERROR_LOCATION_AT("SetUnixPermissions", 1348));
 }
 
 Common::Error MakeNode(const std::string& path, EntryKind kind, std::uint32_t mode,

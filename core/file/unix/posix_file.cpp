@@ -144,7 +144,8 @@ std::uint64_t posix_file::SeekEnd(std::int64_t delta) {
     Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("SeekEnd", 420)));
     return 0;
   }
-  return Seek(static_cast<std::uint64_t>(status.st_size + delta));
+  // Wrapping, like the seek from the end it stands in for, instead of a signed overflow.
+  return Seek(static_cast<std::uint64_t>(status.st_size) + static_cast<std::uint64_t>(delta));
 }
 
 bool posix_file::Truncate(std::uint64_t size) {
@@ -218,8 +219,10 @@ bool posix_file::IOCTL(IoctlRequest& request) {
     case AppendModeRequest::kCode: {
       const int flags = fcntl(fd_, F_GETFL);
       if (flags != -1 && fcntl(fd_, F_SETFL, flags | O_APPEND) != -1) return true;
+      // Taken before the error is built, whose allocation may change errno.
+      const int failure = errno;
       Common::Error error(ToCode(FileErrorCode::WriteFailed), ERROR_LOCATION_AT("IOCTL", 454));
-      Common::AddPosixErrorAt(error, errno, ERROR_LOCATION_AT("IOCTL", 454));
+      Common::AddPosixErrorAt(error, failure, ERROR_LOCATION_AT("IOCTL", 454));
       return Fail(std::move(error));
     }
     case InodeFlagsRequest::kGetCode: {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/common/unix/event.h"
+#include "core/common/unix/lightweight_mutex.h"
 #include "tests/core/common/assertion_recorder.h"
 
 namespace Common {
@@ -88,6 +89,60 @@ TEST(Thread, TerminateEndsABlockedThread) {
   EXPECT_EQ(thread.GetExitCode(), -1);
   EXPECT_TRUE(thread.Wait(0));
   thread.Terminate();
+}
+
+// Waits until `done` holds, yielding; fails after a minute.
+template <typename Condition>
+void WaitUntil(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::yield();
+  }
+}
+
+TEST(Thread, TerminateEndsAThreadWaitingForAnEvent) {
+  Event release(false, false);
+  Thread thread(&WaitForEvent, &release);
+  WaitUntil([&] { return release.CountWaitersForTesting() == 1; });
+  thread.Terminate();
+  EXPECT_EQ(thread.GetExitCode(), -1);
+  // The ended wait left the queue: the next Set is kept for the next waiter.
+  EXPECT_EQ(release.CountWaitersForTesting(), 0U);
+  release.Set();
+  EXPECT_TRUE(release.Wait(0));
+}
+
+struct LockWaiter {
+  LightweightMutex lock;
+  Event started{true, false};
+  std::atomic<bool> locked{false};
+};
+
+std::int32_t LockThenSleep(void* raw) {
+  auto* state = static_cast<LockWaiter*>(raw);
+  state->started.Set();
+  state->lock.Lock();
+  state->locked = true;
+  state->lock.Unlock();
+  Sleep(600000);
+  return 1;
+}
+
+TEST(Thread, TerminateLetsALockWaitFinishFirst) {
+  LockWaiter state;
+  state.lock.Lock();
+  Thread thread(&LockThenSleep, &state);
+  ASSERT_TRUE(state.started.Wait(60000));
+  std::thread terminator([&] { thread.Terminate(); });
+  state.lock.Unlock();
+  terminator.join();
+  // The lock wait is no cancellation point: the thread took and released the lock, and
+  // ended in its sleep; the lock is free again.
+  EXPECT_TRUE(state.locked);
+  EXPECT_EQ(thread.GetExitCode(), -1);
+  state.lock.Lock();
+  state.lock.Unlock();
 }
 
 struct SelfTerminating {

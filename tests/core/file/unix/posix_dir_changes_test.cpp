@@ -237,9 +237,13 @@ TEST_F(PosixDirChangesTest, TreesAreMadeAndRemovedOnDiskWithoutFollowingLinks) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.Path()));
   EXPECT_EQ(FileTest::ReadWholeFile(outside / "keep"), "k");
 
-  // A symbolic link given as the root goes; its target stays as it was.
+  // A symbolic link given as the root is never followed: kept, it is left alone; not kept,
+  // it goes; its target stays as it was either way.
   ASSERT_EQ(symlink(outside.Path().c_str(), (scratch_ / "link").c_str()), 0);
   std::unique_ptr<rio_dir> link = OpenDirAt(scratch_ / "link");
+  EXPECT_TRUE(RemoveDirTree(*link, true).IsSuccess());
+  EXPECT_EQ(FileTest::ReadWholeFile(outside / "keep"), "k");
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch_ / "link"));
   EXPECT_TRUE(RemoveDirTree(*link, false).IsSuccess());
   EXPECT_EQ(ModeOf(scratch_ / "link"), 0u);
   EXPECT_EQ(FileTest::ReadWholeFile(outside / "keep"), "k");
