@@ -105,6 +105,17 @@ class AnsweringCallback final : public BackupCallback {
   int answer_;
 };
 
+class CancellingCallback final : public BackupCallback {
+ public:
+  explicit CancellingCallback(int checksLeft) : checksLeft_(checksLeft) {}
+  void ReportProgress(std::uint64_t) override {}
+  bool IsCancelled() override { return --checksLeft_ < 0; }
+  int Ask(const Common::Error&, const char16_t*) override { return 0; }
+
+ private:
+  int checksLeft_;
+};
+
 class RestoreTest : public ::testing::Test {
  protected:
   void Add(ChunkType type, std::string bytes) { stream.chunks.push_back({type, std::move(bytes)}); }
@@ -208,6 +219,17 @@ TEST_F(RestoreTest, BadInput_FailsAndLeavesNoEntry) {
     Add(c.type, c.bytes);
     EXPECT_EQ(Restore().GetCode(), c.code) << c.what;
     EXPECT_FALSE(Exists(Entry())) << c.what;
+  }
+}
+
+TEST_F(RestoreTest, Cancelled_BeforeAChunkOrWithinTheContent) {
+  Add(ChunkType::PlainData, "data");
+  for (int checks : {0, 1, 2}) {
+    CancellingCallback callback(checks);
+    EXPECT_EQ(Restore(dir, &callback).GetCode(), Code(FileErrorCode::Cancelled)) << checks;
+    EXPECT_FALSE(Exists(Entry())) << checks;
+    stream.Reset();
+    Add(ChunkType::PlainData, "data");
   }
 }
 

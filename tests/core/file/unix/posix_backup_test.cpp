@@ -1,7 +1,10 @@
 // Tests of the "BKUP" and "RSTR" requests of the POSIX directory.
 #include "core/file/unix/posix_backup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@ using FileTest::ScratchDir;
 constexpr std::uint32_t Code(FileErrorCode code) { return ToCode(code); }
 
 using FileTest::Le16;
+using FileTest::Le32;
 using FileTest::Le64;
 
 std::string XattrRecord(const std::string& name, const std::string& value) {
@@ -80,6 +84,17 @@ TEST_F(PosixBackupTest, RoundTrip_ContentModeAndAttributeInAnotherDirectory) {
   EXPECT_EQ(TypesWithoutInodeFlags(stream), (std::vector<int>{1, 4, 5, 6, 7}));
   if (attributes) {
     EXPECT_EQ(stream.chunks[4].bytes, XattrRecord("user.a", "x"));
+  }
+  std::uint32_t flags = 0;
+  const int fd = open(source.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const bool haveFlags = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && flags != 0;
+  close(fd);
+  if (haveFlags) {
+    ASSERT_EQ(stream.chunks.size(), 6u);
+    EXPECT_EQ(stream.chunks[5].bytes, Le32(flags));
+  } else {
+    EXPECT_EQ(stream.chunks.size(), 5u);
   }
 
   ASSERT_EQ(mkdir((scratch / "other").c_str(), 0755), 0);
