@@ -49,6 +49,9 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   void Remove(const Name& name) override;
   PropertyEnumerator<Construction::Property> Enumerate() override;
 
+  // The properties in name order, for walks that go through two composites side by side.
+  const Entries& GetEntries() const noexcept { return properties_; }
+
  private:
   template <typename Item, typename Self>
   static void HandEach(Self& self, ItemProcessor<Item>& processor);

@@ -21,6 +21,8 @@ class TraitsHolder final : public Construction::Traits {
   void Add(std::unique_ptr<View::Trait> trait) override;
   std::uint32_t Remove(const Name& name) override;
 
+  bool IsEmpty() const noexcept { return !traits_ || traits_->empty(); }
+
  private:
   using List = std::vector<std::unique_ptr<View::Trait>>;
 

@@ -8,6 +8,7 @@
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/pairwise_walks.h"
 #include "enterprise/common/mek/value_type_index.h"
 
@@ -236,6 +237,52 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
   OneSidedTrait right_;
 };
 
+// The order of two in-memory arrays, the same as the walk's over them.
+std::int32_t CompareItems(const ArrayValueHolder::Items& left,
+                          const ArrayValueHolder::Items& right) {
+  if (const std::int32_t order = Order(left.size(), right.size())) return order;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (const std::int32_t order = Compare(*left[i], *right[i])) return order;
+  }
+  return 0;
+}
+
+// The order of two in-memory composites, the same as the walk's over them. Both lists are
+// sorted by name and unique. While the names agree, the first differing value is kept;
+// once they part, the first name of each side that the other lacks decides, as the walk
+// records them.
+std::int32_t CompareEntries(const CompositeValueHolder::Entries& left,
+                            const CompositeValueHolder::Entries& right) {
+  const std::size_t common = left.size() < right.size() ? left.size() : right.size();
+  std::size_t i = 0;
+  std::int32_t result = 0;
+  for (; i < common && Mek::Detail::CompareNameKeys(left[i].name, right[i].name) == 0; ++i) {
+    if (result == 0)
+      result = Compare(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]));
+  }
+  if (i == left.size() && i == right.size()) return result;
+  const Mek::Detail::NameKey* leftOnly = nullptr;
+  const Mek::Detail::NameKey* rightOnly = nullptr;
+  std::size_t j = i;
+  while (i < left.size() && j < right.size() && !(leftOnly && rightOnly)) {
+    const int names = Mek::Detail::CompareNameKeys(left[i].name, right[j].name);
+    if (names < 0) {
+      if (!leftOnly) leftOnly = &left[i].name;
+      ++i;
+    } else if (names > 0) {
+      if (!rightOnly) rightOnly = &right[j].name;
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  if (!leftOnly && i < left.size()) leftOnly = &left[i].name;
+  if (!rightOnly && j < right.size()) rightOnly = &right[j].name;
+  if (leftOnly && rightOnly) return Sign(Mek::Detail::CompareNameKeys(*leftOnly, *rightOnly));
+  return leftOnly ? 1 : -1;
+}
+
 // Marks a comparison that no cell answered: a unit visited no kind.
 constexpr std::int32_t kNoAnswer = 2;
 
@@ -262,12 +309,16 @@ std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
 }
 
 std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
+  if (Mek::Detail::NeitherHasTraits(left.GetTraits(), right.GetTraits())) return 0;
   TraitsComparisonWalker walker;
   WalkTraitsPairwise(left, right, walker);
   return walker.Result();
 }
 
 std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayValue& right) {
+  if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
+    return CompareItems(held.left->GetItems(), held.right->GetItems());
+  }
   if (const std::int32_t order = Order(left.Size(), right.Size())) return order;
   ArrayComparisonWalker walker;
   WalkArraysPairwise(left, right, walker);
@@ -276,6 +327,9 @@ std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayV
 
 std::int32_t CompareCompositeValues(const View::CompositeValue& left,
                                     const View::CompositeValue& right) {
+  if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
+    return CompareEntries(held.left->GetEntries(), held.right->GetEntries());
+  }
   CompositeComparisonWalker walker;
   WalkCompositePair(left, right, walker);
   return walker.Result();

@@ -6,6 +6,7 @@
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/pairwise_walks.h"
 #include "enterprise/common/mek/value_type_index.h"
 
@@ -93,12 +94,34 @@ class CompositeEqualityChecker final : public CompositePropertyWalker {
   }
 };
 
+bool AreItemsEqual(const ArrayValueHolder::Items& left, const ArrayValueHolder::Items& right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (!AreUnitsEqual(*left[i], *right[i])) return false;
+  }
+  return true;
+}
+
+// Both lists sorted by name and unique: equal names pair up at equal positions.
+bool AreEntriesEqual(const CompositeValueHolder::Entries& left,
+                     const CompositeValueHolder::Entries& right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (Mek::Detail::CompareNameKeys(left[i].name, right[i].name) != 0) return false;
+    if (!AreUnitsEqual(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return true;
-  return AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left) &&
-         AreValuesEqual(left, right);
+  if (!Mek::Detail::NeitherHasTraits(left.GetTraits(), right.GetTraits()) &&
+      !(AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left))) {
+    return false;
+  }
+  return AreValuesEqual(left, right);
 }
 
 bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
@@ -122,6 +145,9 @@ bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
 
 bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
   if (&left == &right) return true;
+  if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
+    return AreItemsEqual(held.left->GetItems(), held.right->GetItems());
+  }
   if (left.Size() != right.Size()) return false;
   ArrayEqualityChecker checker;
   WalkArraysPairwise(left, right, checker);
@@ -130,6 +156,9 @@ bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right)
 
 bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
   if (&left == &right) return true;
+  if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
+    return AreEntriesEqual(held.left->GetEntries(), held.right->GetEntries());
+  }
   CompositeEqualityChecker checker;
   WalkCompositePair(left, right, checker);
   return checker.equal;
