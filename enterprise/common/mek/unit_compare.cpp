@@ -9,6 +9,7 @@
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
 #include "enterprise/common/mek/held_containers.h"
+#include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
 #include "enterprise/common/mek/value_type_index.h"
 
@@ -35,55 +36,60 @@ std::int32_t CompareSequences(const Sequence& left, const Sequence& right) noexc
   return Order(left.size(), right.size());
 }
 
-std::int32_t CompareSameKind(const View::NilValue&, const View::NilValue&) { return 0; }
-template <typename T>
-std::int32_t CompareSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
-  return Order(left.Get(), right.Get());
-}
 // A total order, so that sorted trait sets keep NaN apart from every number.
-std::int32_t CompareSameKind(const View::ScalarValue<double>& left,
-                             const View::ScalarValue<double>& right) {
-  const double l = left.Get();
-  const double r = right.Get();
+std::int32_t CompareDoubles(double l, double r) noexcept {
   if (l < r) return -1;
   if (r < l) return 1;
   const bool leftNaN = std::isnan(l);
   const bool rightNaN = std::isnan(r);
   return leftNaN == rightNaN ? 0 : (leftNaN ? 1 : -1);
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Blob>& left,
-                             const View::ComplexValue<Blob>& right) {
-  const Blob& l = left.Get();
-  const Blob& r = right.Get();
+std::int32_t CompareBlobs(const Blob& l, const Blob& r) noexcept {
   const std::size_t common = l.size() < r.size() ? l.size() : r.size();
   if (common != 0) {
     if (const std::int32_t order = Sign(std::memcmp(l.data(), r.data(), common))) return order;
   }
   return Order(l.size(), r.size());
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Common::Guid>& left,
-                             const View::ComplexValue<Common::Guid>& right) {
-  const Common::Guid& l = left.Get();
-  const Common::Guid& r = right.Get();
+std::int32_t CompareGuids(const Common::Guid& l, const Common::Guid& r) noexcept {
   if (l.data1 != r.data1) return Order(l.data1, r.data1);
   if (l.data2 != r.data2) return Order(l.data2, r.data2);
   if (l.data3 != r.data3) return Order(l.data3, r.data3);
   return Sign(std::memcmp(l.data4.data(), r.data4.data(), l.data4.size()));
 }
-// Code units as unsigned 16-bit numbers; no case folding, locale or surrogates.
-std::int32_t CompareSameKind(const View::ComplexValue<Common::String>& left,
-                             const View::ComplexValue<Common::String>& right) {
-  return CompareSequences(left.Get(), right.Get());
+// Code units as unsigned 16-bit numbers; no case folding, locale or surrogates. Equal texts,
+// the usual case of a copy, are told by one comparison of their bytes.
+std::int32_t CompareStrings(const Common::String& l, const Common::String& r) noexcept {
+  if (l.size() == r.size() &&
+      (l.empty() || std::memcmp(l.data(), r.data(), l.size() * sizeof(char16_t)) == 0)) {
+    return 0;
+  }
+  return CompareSequences(l, r);
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Common::Error>& left,
-                             const View::ComplexValue<Common::Error>& right) {
-  return CompareErrors(left, right);
-}
-std::int32_t CompareSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
-  return CompareArrayValues(left, right);
-}
-std::int32_t CompareSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
-  return CompareCompositeValues(left, right);
+
+// Value is a View value interface or an in-memory holder, whose reads need no virtual call.
+template <typename Value>
+std::int32_t CompareSameKind(const Value& left, const Value& right) {
+  constexpr ValueKind kind = kKindOfValue<Value>;
+  if constexpr (kind == kNil) {
+    return 0;
+  } else if constexpr (kind == kDouble) {
+    return CompareDoubles(left.Get(), right.Get());
+  } else if constexpr (kind == kBlob) {
+    return CompareBlobs(left.Get(), right.Get());
+  } else if constexpr (kind == kGuid) {
+    return CompareGuids(left.Get(), right.Get());
+  } else if constexpr (kind == kString) {
+    return CompareStrings(left.Get(), right.Get());
+  } else if constexpr (kind == kError) {
+    return CompareErrors(left, right);
+  } else if constexpr (kind == kArray) {
+    return CompareArrayValues(left, right);
+  } else if constexpr (kind == kComposite) {
+    return CompareCompositeValues(left, right);
+  } else {
+    return Order(left.Get(), right.Get());
+  }
 }
 
 // The comparison cell of every pair of kinds.
@@ -290,6 +296,9 @@ constexpr std::int32_t kNoAnswer = 2;
 
 std::int32_t Compare(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return 0;
+  std::int32_t held = 0;
+  auto sameKind = [&held](const auto& l, const auto& r) { held = CompareSameKind(l, r); };
+  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return held;
   if (const std::int32_t order = CompareValues(left, right)) return order;
   return CompareTraits(left, right);
 }

@@ -7,36 +7,40 @@
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
 #include "enterprise/common/mek/held_containers.h"
+#include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
 #include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
 namespace {
 
-bool EqualSameKind(const View::NilValue&, const View::NilValue&) { return true; }
-// Doubles compare by IEEE equality here as well.
-template <typename T>
-bool EqualSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
-  return left.Get() == right.Get();
+// Same size and the same code units.
+bool EqualStrings(const Common::String& left, const Common::String& right) noexcept {
+  return left.size() == right.size() &&
+         (left.empty() ||
+          std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0);
 }
-bool EqualSameKind(const View::ComplexValue<Common::Guid>& left,
-                   const View::ComplexValue<Common::Guid>& right) {
-  return std::memcmp(&left.Get(), &right.Get(), sizeof(Common::Guid)) == 0;
-}
-bool EqualSameKind(const View::ComplexValue<Common::Error>& left,
-                   const View::ComplexValue<Common::Error>& right) {
-  return CompareErrors(left, right) == 0;
-}
-// Blobs and strings: same size and the same bytes or code units.
-template <typename T>
-bool EqualSameKind(const View::ComplexValue<T>& left, const View::ComplexValue<T>& right) {
-  return left.Get() == right.Get();
-}
-bool EqualSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
-  return AreArraysEqual(left, right);
-}
-bool EqualSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
-  return AreCompositesEqual(left, right);
+
+// Value is a View value interface or an in-memory holder, whose reads need no virtual call.
+// Doubles compare by IEEE equality here as well; blobs need the same size and bytes.
+template <typename Value>
+bool EqualSameKind(const Value& left, const Value& right) {
+  constexpr ValueKind kind = kKindOfValue<Value>;
+  if constexpr (kind == kNil) {
+    return true;
+  } else if constexpr (kind == kGuid) {
+    return std::memcmp(&left.Get(), &right.Get(), sizeof(Common::Guid)) == 0;
+  } else if constexpr (kind == kString) {
+    return EqualStrings(left.Get(), right.Get());
+  } else if constexpr (kind == kError) {
+    return CompareErrors(left, right) == 0;
+  } else if constexpr (kind == kArray) {
+    return AreArraysEqual(left, right);
+  } else if constexpr (kind == kComposite) {
+    return AreCompositesEqual(left, right);
+  } else {
+    return left.Get() == right.Get();
+  }
 }
 
 // The equality cell of every pair of kinds; the answer stays false when a unit visits
@@ -117,6 +121,9 @@ bool AreEntriesEqual(const CompositeValueHolder::Entries& left,
 
 bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return true;
+  bool equal = false;
+  auto sameKind = [&equal](const auto& l, const auto& r) { equal = EqualSameKind(l, r); };
+  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return equal;
   if (!Mek::Detail::NeitherHasTraits(left.GetTraits(), right.GetTraits()) &&
       !(AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left))) {
     return false;
