@@ -22,6 +22,9 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   struct Entry {
     Detail::NameKey name;
     std::unique_ptr<Construction::Property> property;
+    // The value unit of an in-memory property, which never replaces it; null for a
+    // property of another implementation, whose value is asked for each time.
+    const View::Unit* value;
   };
   using Entries = std::vector<Entry>;
 

@@ -4,8 +4,6 @@
 #include "enterprise/common/mek/array_value_holder.h"
 #include "enterprise/common/mek/composite_value_holder.h"
 #include "enterprise/common/mek/in_memory_identity.h"
-#include "enterprise/common/mek/property_holder.h"
-#include "enterprise/common/mek/traits_holder.h"
 
 namespace Mek::Detail {
 
@@ -29,20 +27,10 @@ struct HeldPair {
   explicit operator bool() const noexcept { return right != nullptr; }
 };
 
-// The value of a stored property; an in-memory property is read without a virtual call.
+// The value of a stored property; an in-memory one is read without a virtual call.
 inline const View::Unit& ValueOf(const CompositeValueHolder::Entry& entry) {
-  const View::Property& property = *entry.property;
-  if (const auto* held = AsInMemory<PropertyHolder>(property)) return held->GetValue();
-  return property.GetValue();
-}
-
-// True when both trait sets are in-memory ones and hold no trait: then neither trait walk
-// has anything to do.
-inline bool NeitherHasTraits(const View::Traits& left, const View::Traits& right) noexcept {
-  const auto* l = AsInMemory<TraitsHolder>(left);
-  if (!l || !l->IsEmpty()) return false;
-  const auto* r = AsInMemory<TraitsHolder>(right);
-  return r && r->IsEmpty();
+  return entry.value ? *entry.value
+                     : static_cast<const View::Property&>(*entry.property).GetValue();
 }
 
 }  // namespace Mek::Detail

@@ -23,9 +23,11 @@ class TraitsHolder final : public Construction::Traits {
 
   bool IsEmpty() const noexcept { return !traits_ || traits_->empty(); }
 
- private:
   using List = std::vector<std::unique_ptr<View::Trait>>;
+  // The traits in the set's order, or null before the first was added.
+  const List* GetList() const noexcept { return traits_.get(); }
 
+ private:
   std::unique_ptr<List> traits_;
 };
 

@@ -11,6 +11,7 @@
 #include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
@@ -318,7 +319,7 @@ std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
 }
 
 std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
-  if (Mek::Detail::NeitherHasTraits(left.GetTraits(), right.GetTraits())) return 0;
+  if (Detail::HoldSameTraits(left.GetTraits(), right.GetTraits())) return 0;
   TraitsComparisonWalker walker;
   WalkTraitsPairwise(left, right, walker);
   return walker.Result();

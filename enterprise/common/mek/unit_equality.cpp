@@ -9,6 +9,7 @@
 #include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
@@ -124,7 +125,7 @@ bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
   bool equal = false;
   auto sameKind = [&equal](const auto& l, const auto& r) { equal = EqualSameKind(l, r); };
   if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return equal;
-  if (!Mek::Detail::NeitherHasTraits(left.GetTraits(), right.GetTraits()) &&
+  if (!Detail::HoldSameTraits(left.GetTraits(), right.GetTraits()) &&
       !(AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left))) {
     return false;
   }
@@ -181,6 +182,26 @@ const View::Trait* Detail::FindEqualTrait(const View::Traits& traits, const View
   auto processor = MakeItemProcessor<const View::Trait>(match);
   traits.ForEachNamed(trait.GetName(), processor);
   return partner;
+}
+
+bool Detail::HoldSameTraits(const View::Traits& left, const View::Traits& right) {
+  const auto* l = Mek::Detail::AsInMemory<TraitsHolder>(left);
+  const auto* r = l ? Mek::Detail::AsInMemory<TraitsHolder>(right) : nullptr;
+  if (!r) return false;
+  if (l->IsEmpty() || r->IsEmpty()) return l->IsEmpty() && r->IsEmpty();
+  const TraitsHolder::List& leftList = *l->GetList();
+  const TraitsHolder::List& rightList = *r->GetList();
+  if (leftList.size() != rightList.size()) return false;
+  for (std::size_t i = 0; i < leftList.size(); ++i) {
+    const View::Trait& leftTrait = *leftList[i];
+    const View::Trait& rightTrait = *rightList[i];
+    if (Mek::Detail::CompareNameTexts(leftTrait.GetName().GetText(),
+                                      rightTrait.GetName().GetText()) != 0 ||
+        !AreUnitsEqual(leftTrait.GetValue(), rightTrait.GetValue())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace Mek::Util

@@ -14,6 +14,7 @@
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/view_unit_factory.h"
+#include "tests/enterprise/common/mek/in_memory_units.h"
 #include "tests/enterprise/common/mek/test_units.h"
 
 namespace Mek {
@@ -110,6 +111,27 @@ TEST(HeldUnitsTest, InMemoryUnitsAnswerAsUnitsOfOtherFactories) {
         EXPECT_EQ(Util::AreUnitsEqual(pair.left, pair.right), equal) << where;
       }
     }
+  }
+}
+
+// An in-memory composite may hold properties of another implementation; their values are
+// read through the interfaces.
+TEST(HeldUnitsTest, ForeignPropertiesInAnInMemoryCompositeAreReadThroughTheInterfaces) {
+  const Construction::UnitFactory& memory = *GetInMemoryUnitFactory();
+  UnitPtr mixed = memory.CreateComposite();
+  Build::CompositeOf(*mixed).Set(Mek::Test::Factory().CreateProperty("a", Dword(1)));
+  Build::CompositeOf(*mixed).Set(memory.CreateProperty("b", memory.CreateDword(2)));
+  const struct {
+    UnitPtr other;
+    std::int32_t order;
+  } cases[] = {{Composite({{"a", Dword(1)}, {"b", Dword(2)}}), 0},
+               {Composite({{"a", Dword(2)}, {"b", Dword(2)}}), -1},
+               {Composite({{"a", Dword(1)}, {"b", Dword(1)}}), 1}};
+  for (const auto& c : cases) {
+    const UnitPtr other = Util::CopyUnit(*c.other, memory);
+    EXPECT_EQ(Util::Compare(*mixed, *other), c.order);
+    EXPECT_EQ(Util::Compare(*other, *mixed), -c.order);
+    EXPECT_EQ(Util::AreUnitsEqual(*mixed, *other), c.order == 0);
   }
 }
 
