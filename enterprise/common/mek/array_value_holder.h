@@ -43,9 +43,12 @@ class ArrayValueHolder final : public Construction::ArrayValue {
   void At(std::uint64_t index, ItemProcessor<Construction::Unit>& processor) override;
   void ForEach(ItemProcessor<Construction::Unit>& processor) override;
 
- private:
   using Items = std::vector<std::unique_ptr<Construction::Unit>>;
 
+  // The items in order, for walks that go through two arrays side by side.
+  const Items& GetItems() const noexcept { return items_; }
+
+ private:
   // Shared by the three layers; Item is the layer's unit type.
   template <typename Item, typename Self>
   static void HandAt(Self& self, std::uint64_t index, ItemProcessor<Item>& processor);

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "enterprise/common/mek/holder_errors.h"
+#include "enterprise/common/mek/in_memory_identity.h"
 #include "enterprise/common/mek/name.h"
 #include "enterprise/common/mek/name_text_order.h"
+#include "enterprise/common/mek/property_holder.h"
 
 namespace Mek {
 namespace {
@@ -30,6 +32,11 @@ template <typename Item>
 bool IsValidOf(const void* state) {
   const auto& at = *static_cast<const State<Item>*>(state);
   return at.position < at.properties->size();
+}
+
+const View::Unit* HeldValueOf(const Construction::Property& property) noexcept {
+  const auto* held = Detail::AsInMemory<PropertyHolder>(property);
+  return held ? &held->GetValue() : nullptr;
 }
 
 template <typename Item, typename Entries>
@@ -106,19 +113,20 @@ bool CompositeValueHolder::Find(const Name& name,
 void CompositeValueHolder::Set(std::unique_ptr<Construction::Property> property) {
   if (!property) Detail::ThrowNullValueError(ERROR_LOCATION_AT("Set", 104));
   const Detail::NameKey name(property->GetName().GetText());
+  const View::Unit* value = HeldValueOf(*property);
   // Composites mostly hold several properties: the first makes room for a few, which
   // saves the smallest steps of the vector's growth.
   if (properties_.capacity() == 0) properties_.reserve(8);
   // Properties mostly arrive in name order (copies and builders walk sorted sources).
   if (properties_.empty() || Detail::CompareNameKeys(properties_.back().name, name) < 0) {
-    properties_.push_back({name, std::move(property)});
+    properties_.push_back({name, std::move(property), value});
     return;
   }
   const auto at = properties_.begin() + (LowerBound(name) - properties_.begin());
   if (Detail::CompareNameKeys(at->name, name) == 0) {
-    *at = {name, std::move(property)};
+    *at = {name, std::move(property), value};
   } else {
-    properties_.insert(at, {name, std::move(property)});
+    properties_.insert(at, {name, std::move(property), value});
   }
 }
 

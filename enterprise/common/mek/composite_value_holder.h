@@ -22,6 +22,9 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   struct Entry {
     Detail::NameKey name;
     std::unique_ptr<Construction::Property> property;
+    // The value unit of an in-memory property, which never replaces it; null for a
+    // property of another implementation, whose value is asked for each time.
+    const View::Unit* value;
   };
   using Entries = std::vector<Entry>;
 
@@ -48,6 +51,9 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   void Set(std::unique_ptr<Construction::Property> property) override;
   void Remove(const Name& name) override;
   PropertyEnumerator<Construction::Property> Enumerate() override;
+
+  // The properties in name order, for walks that go through two composites side by side.
+  const Entries& GetEntries() const noexcept { return properties_; }
 
  private:
   template <typename Item, typename Self>

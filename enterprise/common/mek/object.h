@@ -24,6 +24,10 @@ class Object final : public Construction::Unit, public Detail::CachedAllocation 
   void Accept(Construction::UnitBuilder& builder) override { builder.Visit(value_); }
   Construction::Traits& GetTraits() override { return traits_; }
 
+  // Direct reads for the walks that recognise in-memory units.
+  const Holder& GetHeldValue() const noexcept { return value_; }
+  const TraitsHolder& GetHeldTraits() const noexcept { return traits_; }
+
  private:
   Holder value_;
   TraitsHolder traits_;

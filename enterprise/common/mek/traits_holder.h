@@ -21,9 +21,13 @@ class TraitsHolder final : public Construction::Traits {
   void Add(std::unique_ptr<View::Trait> trait) override;
   std::uint32_t Remove(const Name& name) override;
 
- private:
-  using List = std::vector<std::unique_ptr<View::Trait>>;
+  bool IsEmpty() const noexcept { return !traits_ || traits_->empty(); }
 
+  using List = std::vector<std::unique_ptr<View::Trait>>;
+  // The traits in the set's order, or null before the first was added.
+  const List* GetList() const noexcept { return traits_.get(); }
+
+ private:
   std::unique_ptr<List> traits_;
 };
 

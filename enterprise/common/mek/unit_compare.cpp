@@ -8,7 +8,10 @@
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/held_containers.h"
+#include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
@@ -34,55 +37,60 @@ std::int32_t CompareSequences(const Sequence& left, const Sequence& right) noexc
   return Order(left.size(), right.size());
 }
 
-std::int32_t CompareSameKind(const View::NilValue&, const View::NilValue&) { return 0; }
-template <typename T>
-std::int32_t CompareSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
-  return Order(left.Get(), right.Get());
-}
 // A total order, so that sorted trait sets keep NaN apart from every number.
-std::int32_t CompareSameKind(const View::ScalarValue<double>& left,
-                             const View::ScalarValue<double>& right) {
-  const double l = left.Get();
-  const double r = right.Get();
+std::int32_t CompareDoubles(double l, double r) noexcept {
   if (l < r) return -1;
   if (r < l) return 1;
   const bool leftNaN = std::isnan(l);
   const bool rightNaN = std::isnan(r);
   return leftNaN == rightNaN ? 0 : (leftNaN ? 1 : -1);
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Blob>& left,
-                             const View::ComplexValue<Blob>& right) {
-  const Blob& l = left.Get();
-  const Blob& r = right.Get();
+std::int32_t CompareBlobs(const Blob& l, const Blob& r) noexcept {
   const std::size_t common = l.size() < r.size() ? l.size() : r.size();
   if (common != 0) {
     if (const std::int32_t order = Sign(std::memcmp(l.data(), r.data(), common))) return order;
   }
   return Order(l.size(), r.size());
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Common::Guid>& left,
-                             const View::ComplexValue<Common::Guid>& right) {
-  const Common::Guid& l = left.Get();
-  const Common::Guid& r = right.Get();
+std::int32_t CompareGuids(const Common::Guid& l, const Common::Guid& r) noexcept {
   if (l.data1 != r.data1) return Order(l.data1, r.data1);
   if (l.data2 != r.data2) return Order(l.data2, r.data2);
   if (l.data3 != r.data3) return Order(l.data3, r.data3);
   return Sign(std::memcmp(l.data4.data(), r.data4.data(), l.data4.size()));
 }
-// Code units as unsigned 16-bit numbers; no case folding, locale or surrogates.
-std::int32_t CompareSameKind(const View::ComplexValue<Common::String>& left,
-                             const View::ComplexValue<Common::String>& right) {
-  return CompareSequences(left.Get(), right.Get());
+// Code units as unsigned 16-bit numbers; no case folding, locale or surrogates. Equal texts,
+// the usual case of a copy, are told by one comparison of their bytes.
+std::int32_t CompareStrings(const Common::String& l, const Common::String& r) noexcept {
+  if (l.size() == r.size() &&
+      (l.empty() || std::memcmp(l.data(), r.data(), l.size() * sizeof(char16_t)) == 0)) {
+    return 0;
+  }
+  return CompareSequences(l, r);
 }
-std::int32_t CompareSameKind(const View::ComplexValue<Common::Error>& left,
-                             const View::ComplexValue<Common::Error>& right) {
-  return CompareErrors(left, right);
-}
-std::int32_t CompareSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
-  return CompareArrayValues(left, right);
-}
-std::int32_t CompareSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
-  return CompareCompositeValues(left, right);
+
+// Value is a View value interface or an in-memory holder, whose reads need no virtual call.
+template <typename Value>
+std::int32_t CompareSameKind(const Value& left, const Value& right) {
+  constexpr ValueKind kind = kKindOfValue<Value>;
+  if constexpr (kind == kNil) {
+    return 0;
+  } else if constexpr (kind == kDouble) {
+    return CompareDoubles(left.Get(), right.Get());
+  } else if constexpr (kind == kBlob) {
+    return CompareBlobs(left.Get(), right.Get());
+  } else if constexpr (kind == kGuid) {
+    return CompareGuids(left.Get(), right.Get());
+  } else if constexpr (kind == kString) {
+    return CompareStrings(left.Get(), right.Get());
+  } else if constexpr (kind == kError) {
+    return CompareErrors(left, right);
+  } else if constexpr (kind == kArray) {
+    return CompareArrayValues(left, right);
+  } else if constexpr (kind == kComposite) {
+    return CompareCompositeValues(left, right);
+  } else {
+    return Order(left.Get(), right.Get());
+  }
 }
 
 // The comparison cell of every pair of kinds.
@@ -236,6 +244,52 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
   OneSidedTrait right_;
 };
 
+// The order of two in-memory arrays, the same as the walk's over them.
+std::int32_t CompareItems(const ArrayValueHolder::Items& left,
+                          const ArrayValueHolder::Items& right) {
+  if (const std::int32_t order = Order(left.size(), right.size())) return order;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (const std::int32_t order = Compare(*left[i], *right[i])) return order;
+  }
+  return 0;
+}
+
+// The order of two in-memory composites, the same as the walk's over them. Both lists are
+// sorted by name and unique. While the names agree, the first differing value is kept;
+// once they part, the first name of each side that the other lacks decides, as the walk
+// records them.
+std::int32_t CompareEntries(const CompositeValueHolder::Entries& left,
+                            const CompositeValueHolder::Entries& right) {
+  const std::size_t common = left.size() < right.size() ? left.size() : right.size();
+  std::size_t i = 0;
+  std::int32_t result = 0;
+  for (; i < common && Mek::Detail::CompareNameKeys(left[i].name, right[i].name) == 0; ++i) {
+    if (result == 0)
+      result = Compare(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]));
+  }
+  if (i == left.size() && i == right.size()) return result;
+  const Mek::Detail::NameKey* leftOnly = nullptr;
+  const Mek::Detail::NameKey* rightOnly = nullptr;
+  std::size_t j = i;
+  while (i < left.size() && j < right.size() && !(leftOnly && rightOnly)) {
+    const int names = Mek::Detail::CompareNameKeys(left[i].name, right[j].name);
+    if (names < 0) {
+      if (!leftOnly) leftOnly = &left[i].name;
+      ++i;
+    } else if (names > 0) {
+      if (!rightOnly) rightOnly = &right[j].name;
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  if (!leftOnly && i < left.size()) leftOnly = &left[i].name;
+  if (!rightOnly && j < right.size()) rightOnly = &right[j].name;
+  if (leftOnly && rightOnly) return Sign(Mek::Detail::CompareNameKeys(*leftOnly, *rightOnly));
+  return leftOnly ? 1 : -1;
+}
+
 // Marks a comparison that no cell answered: a unit visited no kind.
 constexpr std::int32_t kNoAnswer = 2;
 
@@ -243,6 +297,9 @@ constexpr std::int32_t kNoAnswer = 2;
 
 std::int32_t Compare(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return 0;
+  std::int32_t held = 0;
+  auto sameKind = [&held](const auto& l, const auto& r) { held = CompareSameKind(l, r); };
+  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return held;
   if (const std::int32_t order = CompareValues(left, right)) return order;
   return CompareTraits(left, right);
 }
@@ -262,12 +319,16 @@ std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
 }
 
 std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
+  if (Detail::HoldSameTraits(left.GetTraits(), right.GetTraits())) return 0;
   TraitsComparisonWalker walker;
   WalkTraitsPairwise(left, right, walker);
   return walker.Result();
 }
 
 std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayValue& right) {
+  if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
+    return CompareItems(held.left->GetItems(), held.right->GetItems());
+  }
   if (const std::int32_t order = Order(left.Size(), right.Size())) return order;
   ArrayComparisonWalker walker;
   WalkArraysPairwise(left, right, walker);
@@ -276,6 +337,9 @@ std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayV
 
 std::int32_t CompareCompositeValues(const View::CompositeValue& left,
                                     const View::CompositeValue& right) {
+  if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
+    return CompareEntries(held.left->GetEntries(), held.right->GetEntries());
+  }
   CompositeComparisonWalker walker;
   WalkCompositePair(left, right, walker);
   return walker.Result();

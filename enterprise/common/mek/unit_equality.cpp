@@ -6,36 +6,42 @@
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
 #include "enterprise/common/mek/composite_pair_walk.h"
+#include "enterprise/common/mek/held_containers.h"
+#include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
 namespace {
 
-bool EqualSameKind(const View::NilValue&, const View::NilValue&) { return true; }
-// Doubles compare by IEEE equality here as well.
-template <typename T>
-bool EqualSameKind(const View::ScalarValue<T>& left, const View::ScalarValue<T>& right) {
-  return left.Get() == right.Get();
+// Same size and the same code units.
+bool EqualStrings(const Common::String& left, const Common::String& right) noexcept {
+  return left.size() == right.size() &&
+         (left.empty() ||
+          std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0);
 }
-bool EqualSameKind(const View::ComplexValue<Common::Guid>& left,
-                   const View::ComplexValue<Common::Guid>& right) {
-  return std::memcmp(&left.Get(), &right.Get(), sizeof(Common::Guid)) == 0;
-}
-bool EqualSameKind(const View::ComplexValue<Common::Error>& left,
-                   const View::ComplexValue<Common::Error>& right) {
-  return CompareErrors(left, right) == 0;
-}
-// Blobs and strings: same size and the same bytes or code units.
-template <typename T>
-bool EqualSameKind(const View::ComplexValue<T>& left, const View::ComplexValue<T>& right) {
-  return left.Get() == right.Get();
-}
-bool EqualSameKind(const View::ArrayValue& left, const View::ArrayValue& right) {
-  return AreArraysEqual(left, right);
-}
-bool EqualSameKind(const View::CompositeValue& left, const View::CompositeValue& right) {
-  return AreCompositesEqual(left, right);
+
+// Value is a View value interface or an in-memory holder, whose reads need no virtual call.
+// Doubles compare by IEEE equality here as well; blobs need the same size and bytes.
+template <typename Value>
+bool EqualSameKind(const Value& left, const Value& right) {
+  constexpr ValueKind kind = kKindOfValue<Value>;
+  if constexpr (kind == kNil) {
+    return true;
+  } else if constexpr (kind == kGuid) {
+    return std::memcmp(&left.Get(), &right.Get(), sizeof(Common::Guid)) == 0;
+  } else if constexpr (kind == kString) {
+    return EqualStrings(left.Get(), right.Get());
+  } else if constexpr (kind == kError) {
+    return CompareErrors(left, right) == 0;
+  } else if constexpr (kind == kArray) {
+    return AreArraysEqual(left, right);
+  } else if constexpr (kind == kComposite) {
+    return AreCompositesEqual(left, right);
+  } else {
+    return left.Get() == right.Get();
+  }
 }
 
 // The equality cell of every pair of kinds; the answer stays false when a unit visits
@@ -93,12 +99,37 @@ class CompositeEqualityChecker final : public CompositePropertyWalker {
   }
 };
 
+bool AreItemsEqual(const ArrayValueHolder::Items& left, const ArrayValueHolder::Items& right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (!AreUnitsEqual(*left[i], *right[i])) return false;
+  }
+  return true;
+}
+
+// Both lists sorted by name and unique: equal names pair up at equal positions.
+bool AreEntriesEqual(const CompositeValueHolder::Entries& left,
+                     const CompositeValueHolder::Entries& right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (Mek::Detail::CompareNameKeys(left[i].name, right[i].name) != 0) return false;
+    if (!AreUnitsEqual(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return true;
-  return AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left) &&
-         AreValuesEqual(left, right);
+  bool equal = false;
+  auto sameKind = [&equal](const auto& l, const auto& r) { equal = EqualSameKind(l, r); };
+  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return equal;
+  if (!Detail::HoldSameTraits(left.GetTraits(), right.GetTraits()) &&
+      !(AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left))) {
+    return false;
+  }
+  return AreValuesEqual(left, right);
 }
 
 bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
@@ -122,6 +153,9 @@ bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
 
 bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
   if (&left == &right) return true;
+  if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
+    return AreItemsEqual(held.left->GetItems(), held.right->GetItems());
+  }
   if (left.Size() != right.Size()) return false;
   ArrayEqualityChecker checker;
   WalkArraysPairwise(left, right, checker);
@@ -130,6 +164,9 @@ bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right)
 
 bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
   if (&left == &right) return true;
+  if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
+    return AreEntriesEqual(held.left->GetEntries(), held.right->GetEntries());
+  }
   CompositeEqualityChecker checker;
   WalkCompositePair(left, right, checker);
   return checker.equal;
@@ -145,6 +182,26 @@ const View::Trait* Detail::FindEqualTrait(const View::Traits& traits, const View
   auto processor = MakeItemProcessor<const View::Trait>(match);
   traits.ForEachNamed(trait.GetName(), processor);
   return partner;
+}
+
+bool Detail::HoldSameTraits(const View::Traits& left, const View::Traits& right) {
+  const auto* l = Mek::Detail::AsInMemory<TraitsHolder>(left);
+  const auto* r = l ? Mek::Detail::AsInMemory<TraitsHolder>(right) : nullptr;
+  if (!r) return false;
+  if (l->IsEmpty() || r->IsEmpty()) return l->IsEmpty() && r->IsEmpty();
+  const TraitsHolder::List& leftList = *l->GetList();
+  const TraitsHolder::List& rightList = *r->GetList();
+  if (leftList.size() != rightList.size()) return false;
+  for (std::size_t i = 0; i < leftList.size(); ++i) {
+    const View::Trait& leftTrait = *leftList[i];
+    const View::Trait& rightTrait = *rightList[i];
+    if (Mek::Detail::CompareNameTexts(leftTrait.GetName().GetText(),
+                                      rightTrait.GetName().GetText()) != 0 ||
+        !AreUnitsEqual(leftTrait.GetValue(), rightTrait.GetValue())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace Mek::Util

@@ -24,5 +24,11 @@ namespace Detail {
 // The first trait of `traits` named like `trait` whose value equals its value, or null.
 const View::Trait* FindEqualTrait(const View::Traits& traits, const View::Trait& trait);
 
+// True when both sets are in-memory ones holding traits of the same names with equal values
+// at the same positions (also when both are empty). Then every trait of either side has an
+// equal partner on the other, so both inclusions hold and the order finds nothing
+// one-sided and no pair that differs. False says nothing.
+bool HoldSameTraits(const View::Traits& left, const View::Traits& right);
+
 }  // namespace Detail
 }  // namespace Mek::Util
