@@ -56,9 +56,11 @@ CompositeValueHolder::Entries::const_iterator CompositeValueHolder::LowerBound(
 
 CompositeValueHolder::Entries::const_iterator CompositeValueHolder::Locate(
     const Detail::NameKey& name) const {
+  // The hint may point past the end after a removal: test it before forming an iterator.
   const std::size_t guess = next_.load(std::memory_order_relaxed);
-  auto at = properties_.begin() + static_cast<std::ptrdiff_t>(guess);
-  if (guess >= properties_.size() || Detail::CompareNameKeys(at->name, name) != 0) {
+  auto at = properties_.end();
+  if (guess < properties_.size()) at = properties_.begin() + static_cast<std::ptrdiff_t>(guess);
+  if (at == properties_.end() || Detail::CompareNameKeys(at->name, name) != 0) {
     at = LowerBound(name);
     if (at == properties_.end() || Detail::CompareNameKeys(at->name, name) != 0) {
       return properties_.end();

@@ -99,6 +99,15 @@ TEST(CompositeValueHolder, RemoveDestroysOnlyThatName) {
   CompositeOf(*unit).Remove("b");
   CompositeOf(*unit).Remove("missing");
   EXPECT_EQ(PropertyNames(*unit), (Strings{"a", "c"}));
+
+  // A lookup remembered the last entry; after that entry is gone the lookups still answer.
+  auto ignore = [](const View::Property&) { return false; };
+  auto found = MakeItemProcessor<const View::Property>(ignore);
+  const View::CompositeValue& composite = CompositeOf(std::as_const(*unit));
+  EXPECT_TRUE(composite.Find("c", found));
+  CompositeOf(*unit).Remove("c");
+  EXPECT_FALSE(composite.Find("c", found));
+  EXPECT_TRUE(composite.Find("a", found));
 }
 
 TEST(CompositeValueHolder, EnumeratorWalksTheLiveListAndStaysAtTheEnd) {
