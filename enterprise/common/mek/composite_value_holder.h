@@ -54,6 +54,8 @@ class CompositeValueHolder final : public Construction::CompositeValue {
 
   // The properties in name order, for walks that go through two composites side by side.
   const Entries& GetEntries() const noexcept { return properties_; }
+  // Room for `count` properties, for copies that know how many will come.
+  void Reserve(std::size_t count) { properties_.reserve(count); }
 
  private:
   template <typename Item, typename Self>

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "enterprise/common/mek/composite_value_holder.h"
+#include "enterprise/common/mek/in_memory_identity.h"
 #include "enterprise/common/mek/single_kind_visitors.h"
 #include "enterprise/common/mek/types_mismatch.h"
 #include "enterprise/common/mek/unit_visitor_adaptor.h"
@@ -168,6 +170,12 @@ UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory
   UnitPtr copy = factory.CreateComposite();
   CompositeValueAccessor accessor;
   copy->Accept(accessor);
+  // Between two in-memory composites the number of properties is known up front.
+  if (const auto* held = Mek::Detail::AsInMemory<CompositeValueHolder>(source)) {
+    if (auto* target = Mek::Detail::AsInMemory<CompositeValueHolder>(accessor.Get())) {
+      target->Reserve(held->GetEntries().size());
+    }
+  }
   CompositeValueFitter properties(factory, accessor.Get());
   source.ForEach(properties);
   return copy;

@@ -16,4 +16,10 @@ const Holder* AsInMemory(const Interface& object) noexcept {
   return &typeid(object) == &typeid(Holder) ? static_cast<const Holder*>(&object) : nullptr;
 }
 
+template <typename Holder, typename Interface>
+Holder* AsInMemory(Interface& object) noexcept {
+  static_assert(std::is_final_v<Holder> && std::is_base_of_v<Interface, Holder>);
+  return &typeid(object) == &typeid(Holder) ? static_cast<Holder*>(&object) : nullptr;
+}
+
 }  // namespace Mek::Detail
