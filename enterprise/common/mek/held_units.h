@@ -2,12 +2,13 @@
 #pragma once
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "enterprise/common/mek/array_value_holder.h"
 #include "enterprise/common/mek/composite_value_holder.h"
 #include "enterprise/common/mek/in_memory_identity.h"
 #include "enterprise/common/mek/object.h"
-#include "enterprise/common/mek/unit_visitor_adaptor.h"
+#include "enterprise/common/mek/unit_fwd.h"
 #include "enterprise/common/mek/value_holders.h"
 
 namespace Mek::Detail {
@@ -36,41 +37,37 @@ struct HolderOfValue<View::CompositeValue> {
   using Type = CompositeValueHolder;
 };
 
-template <typename Op>
-class HeldValuesResolver {
- public:
-  HeldValuesResolver(const View::Unit& left, const View::Unit& right, Op& op) noexcept
-      : left_(left), right_(right), op_(op) {}
-
-  template <typename Value>
-  void operator()(const Value&) {
-    using Held = Object<typename HolderOfValue<Value>::Type>;
-    const Held* left = AsInMemory<Held>(left_);
-    const Held* right = left ? AsInMemory<Held>(right_) : nullptr;
-    if (!right || !left->GetHeldTraits().IsEmpty() || !right->GetHeldTraits().IsEmpty()) return;
-    op_(left->GetHeldValue(), right->GetHeldValue());
+// Applies op to the holders when the unit's class, `type`, is Object<holder of Value>;
+// answers whether it is, so that the search over the kinds stops there.
+template <typename Value, typename Op>
+bool ApplyIfHeldAs(const std::type_info& type, const View::Unit& left, const View::Unit& right,
+                   Op& op, bool& applied) {
+  using Held = Object<typename HolderOfValue<Value>::Type>;
+  if (&type != &typeid(Held)) return false;
+  const auto& l = static_cast<const Held&>(left);
+  const auto& r = static_cast<const Held&>(right);
+  if (l.GetHeldTraits().IsEmpty() && r.GetHeldTraits().IsEmpty()) {
+    op(l.GetHeldValue(), r.GetHeldValue());
     applied = true;
   }
-
-  bool applied = false;
-
- private:
-  const View::Unit& left_;
-  const View::Unit& right_;
-  Op& op_;
-};
+  return true;
+}
 
 // When both units are in-memory units of the same kind and neither carries a trait, calls
 // op(left holder, right holder) once and answers true: the holders are final classes, so
-// their reads need no virtual call. Otherwise calls nothing and answers false. Costs one
-// visit of the left unit.
+// their reads need no virtual call. Otherwise calls nothing and answers false. The kind is
+// found from the units' class alone, as the same kind means the same in-memory class: no
+// visit, whose indirect calls cost more than the comparisons themselves.
 template <typename Op>
 bool ApplyToHeldValues(const View::Unit& left, const View::Unit& right, Op&& op) {
-  HeldValuesResolver<std::remove_reference_t<Op>> resolver(left, right, op);
-  View::Detail::UnitVisitorAdaptor<HeldValuesResolver<std::remove_reference_t<Op>>> reader(
-      resolver);
-  left.Accept(reader);
-  return resolver.applied;
+  const std::type_info& type = typeid(left);
+  if (&type != &typeid(right)) return false;
+  bool applied = false;
+#define MEK_APPLY_IF_HELD_AS(kind, Value) \
+  ApplyIfHeldAs<View::Value>(type, left, right, op, applied) ||
+  (void)(MEK_FOR_EACH_VALUE_INTERFACE(MEK_APPLY_IF_HELD_AS) false);
+#undef MEK_APPLY_IF_HELD_AS
+  return applied;
 }
 
 }  // namespace Mek::Detail
