@@ -8,6 +8,7 @@
 #include "core/common/localized_text.h"
 #include "core/common/string_utils.h"
 #include "core/common/trace.h"
+#include "enterprise/common/mek/model_error.h"
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/value_kind.h"
 
@@ -19,16 +20,11 @@ constexpr std::uint32_t kPlainSiteLine = 50;
 constexpr std::uint32_t kKindsSiteLine = 62;
 constexpr std::uint32_t kPropertySiteLine = 69;
 
-Common::String Substitute(Common::MessageKey key, const std::vector<Common::String>& args) {
-  const char16_t* pattern = Common::GetLocalizedText(key);
-  return Common::SubstituteArgs(pattern ? Common::String(pattern) : Common::String(), args);
-}
-
 constexpr std::int32_t kStackTraceLevel = 2;
 constexpr unsigned kStackFrameLimit = 32;
 
 bool TraceStackFrame(unsigned index, const char* line, void*) {
-  const Common::String text = Substitute(
+  const Common::String text = Mek::Detail::FormatMessage(
       Common::MessageKey::MekStackFrame,
       {Common::StringFromUtf8(std::to_string(index).c_str()), Common::StringFromUtf8(line)});
   Common::TraceText(kStackTraceLevel, 0, 0, text.c_str());
@@ -59,9 +55,9 @@ Common::Error MakeTypeMismatchError() {
 
 Common::Error MakeTypeMismatchError(std::uint32_t expectedKind, std::uint32_t actualKind) {
   LogCallStack("Mek::Util::Detail::MakeTypeMismatchError");
-  const Common::String message =
-      Substitute(Common::MessageKey::MekTypeMismatchKinds,
-                 {Util::GetValueKindName(expectedKind), Util::GetValueKindName(actualKind)});
+  const Common::String message = Mek::Detail::FormatMessage(
+      Common::MessageKey::MekTypeMismatchKinds,
+      {Util::GetValueKindName(expectedKind), Util::GetValueKindName(actualKind)});
   return Mek::Detail::TraceLevelErrorInfo::Make(
       kTypeMismatchErrorCode, message.c_str(), Mek::Detail::kErrorTraceLevel,
       ERROR_LOCATION_AT("MakeTypeMismatchError", kKindsSiteLine));
@@ -70,10 +66,10 @@ Common::Error MakeTypeMismatchError(std::uint32_t expectedKind, std::uint32_t ac
 Common::Error MakePropertyTypeMismatchError(const Name& property, std::uint32_t expectedKind,
                                             std::uint32_t actualKind) {
   LogCallStack("Mek::Util::Detail::MakePropertyTypeMismatchError");
-  const Common::String message =
-      Substitute(Common::MessageKey::MekPropertyTypeMismatch,
-                 {Common::StringFromUtf8(property.GetText()), Util::GetValueKindName(expectedKind),
-                  Util::GetValueKindName(actualKind)});
+  const Common::String message = Mek::Detail::FormatMessage(
+      Common::MessageKey::MekPropertyTypeMismatch,
+      {Common::StringFromUtf8(property.GetText()), Util::GetValueKindName(expectedKind),
+       Util::GetValueKindName(actualKind)});
   return Mek::Detail::TraceLevelErrorInfo::Make(
       kTypeMismatchErrorCode, message.c_str(), Mek::Detail::kErrorTraceLevel,
       ERROR_LOCATION_AT("MakePropertyTypeMismatchError", kPropertySiteLine));
