@@ -40,7 +40,7 @@ bool ParseHexFlags(std::string_view text, std::uint32_t* flags) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
   }
-  if (text.empty() || text.size() > 8) return false;
+  if (text.empty()) return false;
   std::uint32_t value = 0;
   for (const char c : text) {
     std::uint32_t digit;
@@ -53,6 +53,8 @@ bool ParseHexFlags(std::string_view text, std::uint32_t* flags) {
     } else {
       return false;
     }
+    // Leading zeros are allowed; a value beyond 32 bits is no flag word.
+    if (value > 0x0FFFFFFFU) return false;
     value = value << 4 | digit;
   }
   *flags = value;

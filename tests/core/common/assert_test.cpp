@@ -231,6 +231,9 @@ TEST(AssertActions, WordsAndNumbers) {
       {"beep log", Detail::kAssertOff, false},
       {"0", Detail::kAssertOff, false},
       {"0x", Detail::kAssertOff, false},
+      {"000000020", 0x20, false},  // leading zeros beyond eight digits
+      {"0x0000000044", 0x44, true},
+      {"100000000", Detail::kAssertOff, false},  // beyond 32 bits: no flag word
       {"  ", 0, false},
       {longList.c_str(), 0x04, true},
   };
