@@ -10,7 +10,9 @@
 #include "enterprise/common/mek/composite_pair_walk.h"
 #include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/held_units.h"
+#include "enterprise/common/mek/item_processor.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_type_index.h"
 
@@ -151,6 +153,10 @@ class RecordedName {
   std::string copy_;
 };
 
+// Decides between composites with the same number of properties. Either their names are the
+// same, and the first differing value in name order decides, or each has a name the other
+// lacks, and the side of the least such name orders first. Composites hand out their
+// properties in name order, so the first one-sided name recorded on a side is its least.
 class CompositeComparisonWalker final : public CompositePropertyWalker {
  public:
   bool ProcessPair(const View::Property& left, const View::Property& right) override {
@@ -190,7 +196,8 @@ class CompositeComparisonWalker final : public CompositePropertyWalker {
 };
 
 // The one-sided trait of a side: the least by value among those bearing the first
-// one-sided name met. The walk stops once both sides have met a second one-sided name.
+// one-sided name met, which is the least one-sided name as trait sets hand out their traits
+// by name. So the walk can stop once both sides have met a second one-sided name.
 struct OneSidedTrait {
   const View::Trait* trait = nullptr;
   bool secondNameSeen = false;
@@ -207,6 +214,9 @@ struct OneSidedTrait {
   }
 };
 
+// Decides between trait sets with the same number of distinct traits. Either every trait has
+// an equal partner, and the sets are equal, or each side has traits the other lacks, and
+// the side of the least of them, by name and then by value, orders first.
 class TraitsComparisonWalker final : public UnitTraitsWalker {
  public:
   bool ProcessPair(const View::Trait& left, const View::Trait& right) override {
@@ -255,39 +265,61 @@ std::int32_t CompareItems(const ArrayValueHolder::Items& left,
 }
 
 // The order of two in-memory composites, the same as the walk's over them. Both lists are
-// sorted by name and unique. While the names agree, the first differing value is kept;
-// once they part, the first name of each side that the other lacks decides, as the walk
-// records them.
+// sorted by name and unique, so at equal sizes the first position where the names part
+// holds the least name that only one side has: the lesser of the two names there.
 std::int32_t CompareEntries(const CompositeValueHolder::Entries& left,
                             const CompositeValueHolder::Entries& right) {
-  const std::size_t common = left.size() < right.size() ? left.size() : right.size();
-  std::size_t i = 0;
+  if (const std::int32_t order = Order(left.size(), right.size())) return order;
   std::int32_t result = 0;
-  for (; i < common && Mek::Detail::CompareNameKeys(left[i].name, right[i].name) == 0; ++i) {
-    if (result == 0)
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (const int names = Mek::Detail::CompareNameKeys(left[i].name, right[i].name)) {
+      return Sign(names);
+    }
+    if (result == 0) {
       result = Compare(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]));
-  }
-  if (i == left.size() && i == right.size()) return result;
-  const Mek::Detail::NameKey* leftOnly = nullptr;
-  const Mek::Detail::NameKey* rightOnly = nullptr;
-  std::size_t j = i;
-  while (i < left.size() && j < right.size() && !(leftOnly && rightOnly)) {
-    const int names = Mek::Detail::CompareNameKeys(left[i].name, right[j].name);
-    if (names < 0) {
-      if (!leftOnly) leftOnly = &left[i].name;
-      ++i;
-    } else if (names > 0) {
-      if (!rightOnly) rightOnly = &right[j].name;
-      ++j;
-    } else {
-      ++i;
-      ++j;
     }
   }
-  if (!leftOnly && i < left.size()) leftOnly = &left[i].name;
-  if (!rightOnly && j < right.size()) rightOnly = &right[j].name;
-  if (leftOnly && rightOnly) return Sign(Mek::Detail::CompareNameKeys(*leftOnly, *rightOnly));
-  return leftOnly ? 1 : -1;
+  return result;
+}
+
+// The composite interface has no size: a foreign composite is counted through its walk.
+std::uint64_t CountProperties(const View::CompositeValue& composite) {
+  if (const auto* held = Mek::Detail::AsInMemory<CompositeValueHolder>(composite)) {
+    return held->GetEntries().size();
+  }
+  std::uint64_t count = 0;
+  auto counter = [&count](const View::Property&) {
+    ++count;
+    return false;
+  };
+  auto processor = MakeItemProcessor<const View::Property>(counter);
+  composite.ForEach(processor);
+  return count;
+}
+
+// Traits of one name whose values compare 0 count once, as the in-memory set keeps only one
+// of them. Another set may hold several, and each such group counts at its first trait in
+// the set's walk of that name.
+std::uint64_t CountDistinctTraits(const View::Traits& traits) {
+  if (const auto* held = Mek::Detail::AsInMemory<TraitsHolder>(traits)) {
+    return held->IsEmpty() ? 0 : held->GetList()->size();
+  }
+  std::uint64_t count = 0;
+  auto counter = [&](const View::Trait& trait) {
+    const View::Trait* first = nullptr;
+    auto findFirst = [&](const View::Trait& candidate) {
+      if (Compare(candidate.GetValue(), trait.GetValue()) != 0) return false;
+      first = &candidate;
+      return true;
+    };
+    auto named = MakeItemProcessor<const View::Trait>(findFirst);
+    traits.ForEachNamed(trait.GetName(), named);
+    count += first == &trait;
+    return false;
+  };
+  auto processor = MakeItemProcessor<const View::Trait>(counter);
+  traits.ForEach(processor);
+  return count;
 }
 
 // Marks a comparison that no cell answered: a unit visited no kind.
@@ -319,7 +351,13 @@ std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
 }
 
 std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
-  if (Detail::HoldSameTraits(left.GetTraits(), right.GetTraits())) return 0;
+  const View::Traits& leftTraits = left.GetTraits();
+  const View::Traits& rightTraits = right.GetTraits();
+  if (Detail::HoldSameTraits(leftTraits, rightTraits)) return 0;
+  if (const std::int32_t order =
+          Order(CountDistinctTraits(leftTraits), CountDistinctTraits(rightTraits))) {
+    return order;
+  }
   TraitsComparisonWalker walker;
   WalkTraitsPairwise(left, right, walker);
   return walker.Result();
@@ -339,6 +377,9 @@ std::int32_t CompareCompositeValues(const View::CompositeValue& left,
                                     const View::CompositeValue& right) {
   if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
     return CompareEntries(held.left->GetEntries(), held.right->GetEntries());
+  }
+  if (const std::int32_t order = Order(CountProperties(left), CountProperties(right))) {
+    return order;
   }
   CompositeComparisonWalker walker;
   WalkCompositePair(left, right, walker);

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/item_processor.h"
+#include "enterprise/common/mek/name_text_order.h"
+#include "enterprise/common/mek/unit_compare.h"
+#include "enterprise/common/mek/unit_equality.h"
 #include "tests/enterprise/common/mek/in_memory_units.h"
+#include "tests/enterprise/common/mek/random_units.h"
+#include "tests/enterprise/common/mek/test_units.h"
 
 namespace Mek {
 namespace {
@@ -95,6 +102,78 @@ TEST(TraitsHolder, NullTraitRaisesAndLeavesTheSet) {
       [&] { unit->GetTraits().Add(nullptr); },
       {0xFA000B, kFile, "Add", 109, Common::Detail::FileLineTagBase(kFile) + 109});
   EXPECT_EQ(TraitTexts(*unit), (Strings{"a"}));
+}
+
+// The traits added to one set: names with values of the test factory, which the set gets
+// as in-memory copies.
+using Adds = std::vector<std::pair<const char*, UnitPtr>>;
+
+std::vector<Adds> AddSequences() {
+  std::vector<Adds> sequences;
+  // Values that an order by one-sided names alone puts in a cycle: {b} after {a, c} after
+  // {c} after {b}.
+  Adds cycle;
+  cycle.emplace_back("Is", Test::Composite({{"b", Test::Nil()}}));
+  cycle.emplace_back("Is", Test::Composite({{"a", Test::Nil()}, {"c", Test::Nil()}}));
+  cycle.emplace_back("Is", Test::Composite({{"c", Test::Nil()}}));
+  cycle.emplace_back("Is", Test::Composite({{"a", Test::Nil()}, {"c", Test::Nil()}}));
+  sequences.push_back(std::move(cycle));
+  // Eight random adds, mostly of one name; the last three repeat the first three values.
+  for (std::uint32_t set = 0; set < 300; ++set) {
+    Adds adds;
+    for (std::uint32_t add = 0; add < 8; ++add) {
+      adds.emplace_back(add == 3 ? "B" : "A", Test::RandomUnit(Test::Factory(), set * 8 + add % 5));
+    }
+    sequences.push_back(std::move(adds));
+  }
+  return sequences;
+}
+
+// Whatever is added, a set holds exactly one trait for each distinct name and value added,
+// and its traits are strictly ordered by name, then by value.
+TEST(TraitsHolder, RandomAddsKeepOneTraitPerDistinctTraitInStrictOrder) {
+  for (const Adds& adds : AddSequences()) {
+    UnitPtr unit = Factory().CreateNil();
+    for (const auto& [name, value] : adds) {
+      AddTrait(Factory(), *unit, Name(std::string(name)), Util::CopyUnit(*value, Factory()));
+    }
+    std::vector<const View::Trait*> held;
+    auto collect = [&held](const View::Trait& trait) {
+      held.push_back(&trait);
+      return false;
+    };
+    auto processor = MakeItemProcessor<const View::Trait>(collect);
+    unit->GetTraits().ForEach(processor);
+
+    const std::string where = "set of " + std::to_string(adds.size()) + " adds, first " +
+                              Build::Text(*adds.front().second);
+    auto sameName = [](const View::Trait& trait, const char* name) {
+      return Detail::CompareNameTexts(trait.GetName().GetText(), name) == 0;
+    };
+    for (std::size_t i = 1; i < held.size(); ++i) {
+      const int names =
+          Detail::CompareNameTexts(held[i - 1]->GetName().GetText(), held[i]->GetName().GetText());
+      ASSERT_TRUE(names < 0 ||
+                  (names == 0 && Util::Less(held[i - 1]->GetValue(), held[i]->GetValue())))
+          << where << ", trait " << i;
+    }
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+      const auto& [name, value] = adds[i];
+      std::size_t equals = 0;
+      for (const View::Trait* trait : held) {
+        equals += sameName(*trait, name) && Util::AreUnitsEqual(trait->GetValue(), *value);
+      }
+      ASSERT_EQ(equals, 1U) << where << ", add " << i;
+      bool repeated = false;
+      for (std::size_t j = 0; j < i; ++j) {
+        repeated = repeated || (std::string(adds[j].first) == name &&
+                                Util::AreUnitsEqual(*adds[j].second, *value));
+      }
+      distinct += !repeated;
+    }
+    EXPECT_EQ(held.size(), distinct) << where;
+  }
 }
 
 }  // namespace

@@ -6,8 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/unit_equality.h"
+#include "enterprise/common/mek/unit_printer.h"
+#include "tests/enterprise/common/mek/random_units.h"
 #include "tests/enterprise/common/mek/test_units.h"
 
 namespace Mek::Util {
@@ -79,6 +86,9 @@ std::vector<OrderCase> OrderCases() {
   add("first one-sided names", Composite({{"a", Dword(1)}}), Composite({{"b", Dword(0)}}), -1);
   add("one-sided names after pairs", Composite({{"a", Dword(1)}, {"c", Dword(0)}}),
       Composite({{"a", Dword(9)}, {"b", Dword(0)}}), 1);
+  add("fewer properties first", Composite({{"c", Nil()}}), Composite({{"a", Nil()}, {"c", Nil()}}),
+      -1);
+  add("a differing value", Composite({{"a", Dword(2)}}), Composite({{"a", Dword(1)}}), 1);
   add("values in name order", Composite({{"a", Dword(2)}, {"b", Dword(0)}}),
       Composite({{"a", Dword(1)}, {"b", Dword(5)}}), 1);
   add("a property named empty is a property", Composite({{"", Nil()}}), Composite(), 1);
@@ -88,8 +98,12 @@ std::vector<OrderCase> OrderCases() {
   add("trait values", WithTraits(Nil(), {{"A", 1}}), WithTraits(Nil(), {{"A", 2}}), -1);
   add("first one-sided trait names", WithTraits(Nil(), {{"A", 1}, {"B", 1}}),
       WithTraits(Nil(), {{"A", 1}, {"C", 1}}), -1);
+  add("fewer traits first", WithTraits(Nil(), {{"A", 5}, {"A", 3}}), WithTraits(Nil(), {{"A", 4}}),
+      1);
   add("least value of the first one-sided name", WithTraits(Nil(), {{"A", 5}, {"A", 3}}),
-      WithTraits(Nil(), {{"A", 4}}), -1);
+      WithTraits(Nil(), {{"A", 4}, {"A", 9}}), -1);
+  add("equal traits of one name count once", WithTraits(Nil(), {{"A", 1}, {"A", 1}, {"B", 1}}),
+      WithTraits(Nil(), {{"A", 1}, {"C", 1}}), -1);
   add("equal trait sets", WithTraits(Nil(), {{"A", 1}, {"B", 2}}),
       WithTraits(Nil(), {{"A", 1}, {"B", 2}}), 0);
   add("values before traits", WithTraits(Dword(1), {{"Z", 1}}), Dword(2), -1);
@@ -156,6 +170,69 @@ TEST(CompareTest, NaNSortsAfterNumbersAndStaysApartFromThem) {
   EXPECT_EQ(Compare(*units[4], *Double(kNaN)), 0);
   // A trait "A"=NaN and "A"=1.0 are not equivalent, so a sorted set keeps both.
   EXPECT_TRUE(Less(*Double(1.0), *Double(kNaN)));
+}
+
+// Units that an order by one-sided names alone puts in a cycle: {b} after {a, c} after {c}
+// after {b}, as composites and as trait sets.
+std::vector<UnitPtr> NameCycles() {
+  std::vector<UnitPtr> units;
+  units.push_back(Composite({{"b", Nil()}}));
+  units.push_back(Composite({{"a", Nil()}, {"c", Nil()}}));
+  units.push_back(Composite({{"c", Nil()}}));
+  units.push_back(WithTrait(Nil(), "b", Nil()));
+  units.push_back(WithTrait(WithTrait(Nil(), "a", Nil()), "c", Nil()));
+  units.push_back(WithTrait(Nil(), "c", Nil()));
+  return units;
+}
+
+std::string Dump(const View::Unit& unit) {
+  std::ostringstream out;
+  PrintUnitToStream(unit, "", out, false);
+  return out.str();
+}
+
+// Pools of units, each unit in two forms: of the test factory, read through the walks, and
+// in-memory, read through the holders' fast paths. Every pair must answer alike in all
+// forms, compare 0 exactly when equal and antisymmetrically; every triple of a pool must
+// be ordered transitively, the equivalence of units that compare 0 included.
+TEST(CompareTest, RandomUnitsAreInAStrictWeakOrderThatAgreesWithEquality) {
+  constexpr std::size_t kPools = 10;
+  constexpr std::size_t kPoolSize = 16;  // 10 * 16^3 = 40960 triples
+  const Construction::UnitFactory& memory = *GetInMemoryUnitFactory();
+  for (std::size_t pool = 0; pool < kPools; ++pool) {
+    std::vector<UnitPtr> tests = pool == 0 ? NameCycles() : std::vector<UnitPtr>();
+    while (tests.size() < kPoolSize) {
+      tests.push_back(RandomUnit(Factory(), static_cast<std::uint32_t>(pool * 100 + tests.size())));
+    }
+    std::vector<UnitPtr> memories;
+    for (const UnitPtr& unit : tests) memories.push_back(CopyUnit(*unit, memory));
+
+    std::int32_t order[kPoolSize][kPoolSize];
+    for (std::size_t i = 0; i < kPoolSize; ++i) {
+      for (std::size_t j = 0; j < kPoolSize; ++j) {
+        const std::string where =
+            "pool " + std::to_string(pool) + ": " + Dump(*tests[i]) + " against " + Dump(*tests[j]);
+        order[i][j] = Compare(*tests[i], *memories[j]);
+        ASSERT_EQ(Compare(*memories[i], *tests[j]), order[i][j]) << where;
+        ASSERT_EQ(Compare(*memories[i], *memories[j]), order[i][j]) << where;
+        ASSERT_EQ(Compare(*tests[i], *tests[j]), order[i][j]) << where;
+        ASSERT_EQ(AreUnitsEqual(*tests[i], *memories[j]), order[i][j] == 0) << where;
+        ASSERT_EQ(AreUnitsEqual(*memories[i], *memories[j]), order[i][j] == 0) << where;
+        ASSERT_EQ(AreUnitsEqual(*tests[i], *tests[j]), order[i][j] == 0) << where;
+      }
+    }
+    for (std::size_t a = 0; a < kPoolSize; ++a) {
+      for (std::size_t b = 0; b < kPoolSize; ++b) {
+        ASSERT_EQ(order[a][b], -order[b][a]) << Dump(*tests[a]) << " against " << Dump(*tests[b]);
+        for (std::size_t c = 0; c < kPoolSize; ++c) {
+          if (order[a][b] > 0 || order[b][c] > 0) continue;
+          const std::int32_t least = std::min(order[a][b], order[b][c]);
+          ASSERT_LE(order[a][c], least)
+              << Dump(*tests[a]) << " to " << Dump(*tests[b]) << " to " << Dump(*tests[c]);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
