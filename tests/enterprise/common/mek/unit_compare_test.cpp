@@ -14,6 +14,7 @@
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/unit_printer.h"
+#include "enterprise/common/mek/value_type_index.h"
 #include "tests/enterprise/common/mek/random_units.h"
 #include "tests/enterprise/common/mek/test_units.h"
 
@@ -113,12 +114,22 @@ std::vector<OrderCase> OrderCases() {
   return cases;
 }
 
+// Each case also through in-memory copies, which the holders' fast paths read.
 TEST(CompareTest, OrderOfKindsValuesContainersAndTraits) {
+  const Construction::UnitFactory& memory = *GetInMemoryUnitFactory();
   for (const OrderCase& c : OrderCases()) {
     EXPECT_EQ(Compare(*c.left, *c.right), c.order) << c.what;
     EXPECT_EQ(Compare(*c.right, *c.left), -c.order) << c.what << " reversed";
     EXPECT_EQ(Less(*c.left, *c.right), c.order < 0) << c.what;
     EXPECT_EQ(Less(*c.right, *c.left), c.order > 0) << c.what << " reversed";
+    // Only units with a value can be copied.
+    if (GetValueTypeIndex(*c.left) == kNoValue || GetValueTypeIndex(*c.right) == kNoValue) {
+      continue;
+    }
+    const UnitPtr left = CopyUnit(*c.left, memory);
+    const UnitPtr right = CopyUnit(*c.right, memory);
+    EXPECT_EQ(Compare(*left, *right), c.order) << c.what << " in memory";
+    EXPECT_EQ(Compare(*right, *left), -c.order) << c.what << " in memory, reversed";
   }
 }
 
