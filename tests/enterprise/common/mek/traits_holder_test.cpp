@@ -132,7 +132,9 @@ std::vector<Adds> AddSequences() {
 // Whatever is added, a set holds exactly one trait for each distinct name and value added,
 // and its traits are strictly ordered by name, then by value.
 TEST(TraitsHolder, RandomAddsKeepOneTraitPerDistinctTraitInStrictOrder) {
-  for (const Adds& adds : AddSequences()) {
+  const std::vector<Adds> sequences = AddSequences();
+  for (std::size_t sequence = 0; sequence < sequences.size(); ++sequence) {
+    const Adds& adds = sequences[sequence];
     UnitPtr unit = Factory().CreateNil();
     for (const auto& [name, value] : adds) {
       AddTrait(Factory(), *unit, Name(std::string(name)), Util::CopyUnit(*value, Factory()));
@@ -145,11 +147,7 @@ TEST(TraitsHolder, RandomAddsKeepOneTraitPerDistinctTraitInStrictOrder) {
     auto processor = MakeItemProcessor<const View::Trait>(collect);
     unit->GetTraits().ForEach(processor);
 
-    const std::string where = "set of " + std::to_string(adds.size()) + " adds, first " +
-                              Build::Text(*adds.front().second);
-    auto sameName = [](const View::Trait& trait, const char* name) {
-      return Detail::CompareNameTexts(trait.GetName().GetText(), name) == 0;
-    };
+    const std::string where = "sequence " + std::to_string(sequence);
     for (std::size_t i = 1; i < held.size(); ++i) {
       const int names =
           Detail::CompareNameTexts(held[i - 1]->GetName().GetText(), held[i]->GetName().GetText());
@@ -162,12 +160,13 @@ TEST(TraitsHolder, RandomAddsKeepOneTraitPerDistinctTraitInStrictOrder) {
       const auto& [name, value] = adds[i];
       std::size_t equals = 0;
       for (const View::Trait* trait : held) {
-        equals += sameName(*trait, name) && Util::AreUnitsEqual(trait->GetValue(), *value);
+        equals += Detail::CompareNameTexts(trait->GetName().GetText(), name) == 0 &&
+                  Util::AreUnitsEqual(trait->GetValue(), *value);
       }
       ASSERT_EQ(equals, 1U) << where << ", add " << i;
       bool repeated = false;
       for (std::size_t j = 0; j < i; ++j) {
-        repeated = repeated || (std::string(adds[j].first) == name &&
+        repeated = repeated || (Detail::CompareNameTexts(adds[j].first, name) == 0 &&
                                 Util::AreUnitsEqual(*adds[j].second, *value));
       }
       distinct += !repeated;
