@@ -51,16 +51,9 @@ std::unique_ptr<rio_dir> OpenChangeableDir(rio_dir& dir, Name name) {
   return std::unique_ptr<rio_dir>(changeable);
 }
 
-bool ChainContains(const Common::Error& error, FileErrorCode code) {
-  for (const Common::ErrorNode* node = error.GetHead(); node != nullptr; node = node->next) {
-    if (node->code == ToCode(code)) return true;
-  }
-  return false;
-}
-
 // An existing directory is as good as a new one.
 bool IsMade(const Common::Error& error) {
-  return error.IsSuccess() || ChainContains(error, FileErrorCode::AlreadyExists);
+  return error.IsSuccess() || error.Contains(ToCode(FileErrorCode::AlreadyExists));
 }
 
 Common::Error CreateItself(rio_dir& dir, const AccessRights* rights) {
