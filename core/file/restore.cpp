@@ -407,10 +407,12 @@ Common::Error CommonRestoreChunkProcessor::ApplyRecordedState(const BackupParame
     }
   }
   if (target.Failed()) {
-    // The callback hears of the failure, but a restore without the recorded owner, mode or
-    // times is never reported as success.
+    // The callback decides: 0 fails the restore; 2 (and no callback) accepts the entry as it
+    // stands, owner-only where the recorded mode was not applied; any other answer goes on
+    // with the failure, which removes the entry.
     const int answer = Ask4SecurityWriting(parameters);
-    if (answer == 0 || answer == 2) return target.GetError();
+    if (answer == 0) return target.GetError();
+    if (answer == 2) return target.Store(Common::Error());
     if (answer == 1) Common::AssertFailed("false", __FILE__, 1184);
   }
   if (gmfnValue_ != 0) target.ApplyGmfnValue(gmfnValue_);
