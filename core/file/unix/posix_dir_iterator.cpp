@@ -193,8 +193,8 @@ std::uint64_t posix_dir::stat_iterator::GetInode() { return StatFile() ? status_
 
 const char16_t* posix_dir::stat_iterator::GetSymLinkTarget() {
   if (!StatFile() || !S_ISLNK(status_.st_mode)) return nullptr;
-  if (linkState_ > 0) return linkTarget_.c_str();
-  if (linkState_ < 0) return nullptr;
+  // After a failed read the cache stays empty, so later calls answer the empty text.
+  if (linkState_ != 0) return linkTarget_.c_str();
   const std::size_t slash = linkPath_.rfind('/');
   if (slash == std::string::npos) return nullptr;
   char text[kLinkBufferSize];
