@@ -84,9 +84,8 @@ bool posix_dir::stat_iterator::DoStat(const std::string& path) {
   const bool firstStat = !statDone_;
   if (lstat64(path.c_str(), &status_) != 0) {
     statDone_ = false;
-    return Fail(MakePosixFileError(ToCode(FileErrorCode::ReadFailed),
-                                   GetFileErrorMessage(FileErrorCode::ReadFailed), path.c_str(),
-                                   nullptr, ERROR_LOCATION_AT("DoStat", 1683)));
+    return Fail(MakePosixFileError(FileErrorCode::ReadFailed, path.c_str(), nullptr,
+                                   ERROR_LOCATION_AT("DoStat", 1683)));
   }
   SetLastError(Common::Error());
   statDone_ = true;
@@ -244,9 +243,8 @@ bool posix_dir::iterator::Next() {
     errno = 0;
     entry_ = readdir64(stream_.get());
     if (entry_ == nullptr) {
-      return Fail(MakePosixFileError(ToCode(FileErrorCode::EndOfData),
-                                     GetFileErrorMessage(FileErrorCode::EndOfData),
-                                     dirPath_.c_str(), nullptr, ERROR_LOCATION_AT("Next", 1987)));
+      return Fail(MakePosixFileError(FileErrorCode::EndOfData, dirPath_.c_str(), nullptr,
+                                     ERROR_LOCATION_AT("Next", 1987)));
     }
     if (std::strcmp(entry_->d_name, ".") != 0 && std::strcmp(entry_->d_name, "..") != 0) {
       return true;
