@@ -16,6 +16,7 @@
 #include "core/file/unix/posix_backup.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_error.h"
+#include "core/file/unix/posix_tree_removal.h"
 #include "core/include/file/backup_requests.h"
 #include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
@@ -338,6 +339,12 @@ bool posix_dir::IOCTL(IoctlRequest& request) {
     case BackupRequest::kCode: {
       auto& backup = static_cast<BackupRequest&>(request);
       return StoreResult(PosixBackupFile(*this, backup.entry, backup.parameters));
+    }
+    case TreeRemovalRequest::kCode: {
+      auto& removal = static_cast<TreeRemovalRequest&>(request);
+      Common::Error result = RemovePosixDirTree(path_, removal.keepRoot);
+      removal.done = true;
+      return StoreResult(std::move(result));
     }
     case RestoreRequest::kCode: {
       auto& restore = static_cast<RestoreRequest&>(request);
