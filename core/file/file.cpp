@@ -21,8 +21,9 @@ Common::Error TakeLastError(file_object& object) noexcept {
 Common::Error TakeFailure(file_object& object, Common::LineTag tag, const char* file,
                           const char* function, std::uint32_t line) noexcept {
   Common::Error error = TakeLastError(object);
-  if (error.IsSuccess())
+  if (error.IsSuccess()) {
     error = MakeFileError(FileErrorCode::ReadFailed, tag, file, function, line);
+  }
   return error;
 }
 

@@ -58,9 +58,10 @@ Common::Error SeekForward(ro_file& file, std::uint64_t delta) {
 Common::Error SkipBytes(i_file& reader, std::uint64_t size, BackupCallback* callback,
                         std::uint8_t* buffer) {
   while (size != 0) {
-    if (IsCancelled(callback))
+    if (IsCancelled(callback)) {
       return MakeFileError(FileErrorCode::Cancelled,
                            ERROR_LOCATION_AT("RestoreWindowsStream", 745));
+    }
     const std::uint64_t piece = std::min(size, kPieceSize);
     Common::Error error = ReadExactly(reader, buffer, piece);
     if (!error.IsSuccess()) return error;
@@ -72,15 +73,17 @@ Common::Error SkipBytes(i_file& reader, std::uint64_t size, BackupCallback* call
 Common::Error CopyBytes(i_file& reader, o_file& file, std::uint64_t size, BackupCallback* callback,
                         std::uint8_t* buffer) {
   while (size != 0) {
-    if (IsCancelled(callback))
+    if (IsCancelled(callback)) {
       return MakeFileError(FileErrorCode::Cancelled,
                            ERROR_LOCATION_AT("RestoreWindowsStream", 780));
+    }
     const std::uint64_t piece = std::min(size, kPieceSize);
     Common::Error error = ReadExactly(reader, buffer, piece);
     if (!error.IsSuccess()) return error;
-    if (IsCancelled(callback))
+    if (IsCancelled(callback)) {
       return MakeFileError(FileErrorCode::Cancelled,
                            ERROR_LOCATION_AT("RestoreWindowsStream", 792));
+    }
     error = WriteExactly(file, buffer, piece);
     if (!error.IsSuccess()) return error;
     if (callback != nullptr) callback->ReportProgress(piece);
@@ -274,8 +277,9 @@ Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
       break;
     case 1:
     case 2:
-      if (extra.size() < 8)
+      if (extra.size() < 8) {
         return Fail(MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 1301)));
+      }
       target.MayCreateNode(kind_, mode_, Common::LoadLittleEndian<std::uint32_t>(extra.data()),
                            Common::LoadLittleEndian<std::uint32_t>(extra.data() + 4));
       break;
@@ -450,15 +454,17 @@ Common::Error RestorePlainStream(i_file& reader, o_file& file, std::uint64_t lim
   std::vector<std::uint8_t> buffer(kPieceSize);
   std::uint64_t total = 0;
   while (total < limit) {
-    if (IsCancelled(callback))
+    if (IsCancelled(callback)) {
       return MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("RestorePlainStream", 283));
+    }
     std::uint64_t count = 0;
     Common::Error error =
         ReadSome(reader, buffer.data(), std::min(limit - total, kPieceSize), count);
     if (!error.IsSuccess()) return error;
     if (count == 0) return Common::Error();
-    if (IsCancelled(callback))
+    if (IsCancelled(callback)) {
       return MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("RestorePlainStream", 298));
+    }
     error = WriteExactly(file, buffer.data(), count);
     if (!error.IsSuccess()) return error;
     total += count;
@@ -498,9 +504,10 @@ Common::Error RestoreWindowsStream(RestoreHelpers::RestoreChunkProcessor& proces
     if (header.id == RestoreHelpers::kWinntDataStream && header.nameSize == 0) {
       length = header.size;
     } else if (header.id == RestoreHelpers::kWinntSparseBlock && header.nameSize == 0) {
-      if (header.size < 8)
+      if (header.size < 8) {
         return MakeFileError(FileErrorCode::BadData,
                              ERROR_LOCATION_AT("RestoreWindowsStream", 728));
+      }
       std::uint8_t offsetBytes[8];
       error = ReadExactly(*reader, offsetBytes, sizeof offsetBytes);
       if (!error.IsSuccess()) return error;

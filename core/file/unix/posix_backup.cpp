@@ -63,8 +63,9 @@ Common::Error BackupXattrs(const std::string& path, backup_stream& stream) {
     if (!error.IsSuccess()) return error;
     const std::size_t valueOffset = kXattrHeaderSize + nameLength + 1;
     std::unique_ptr<raw_data> data = writer->GetAllocator().Allocate(valueOffset + valueLength);
-    if (data == nullptr)
+    if (data == nullptr) {
       return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("BackupXattrs", 140));
+    }
     std::uint8_t* record = data->Payload();
     // A value that shrank since the length query is recorded with its new length.
     error = GetXattr(path.c_str(), name, record + valueOffset, valueLength, valueLength);
@@ -105,8 +106,9 @@ class PosixRestoreChunkProcessor final : private PosixRestoreNames,
 
   Common::Error ProcessChunk(ChunkType type, std::unique_ptr<i_file>& reader,
                              const BackupParameters& parameters) override {
-    if (dirPath_.empty())
+    if (dirPath_.empty()) {
       return MakeFileError(FileErrorCode::ReadFailed, ERROR_LOCATION_AT("ProcessChunk", 436));
+    }
     Common::Error error = CommonRestoreChunkProcessor::ProcessChunk(type, reader, parameters);
     if (!error.IsSuccess() || type != ChunkType::ExtendedAttributes || reader == nullptr) {
       return error;
@@ -142,24 +144,27 @@ class PosixRestoreChunkProcessor final : private PosixRestoreNames,
         return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
       }
       if (count == 0) return Common::Error();
-      if (count != sizeof header)
+      if (count != sizeof header) {
         return MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION_AT("ProcessChunk", 474));
+      }
       const auto nameSize = Common::LoadLittleEndian<std::uint16_t>(header);
       const auto valueSize = Common::LoadLittleEndian<std::uint64_t>(header + 2);
       if (nameSize < 2 || nameSize > kMaxXattrNameSize + 1 || valueSize > kMaxXattrValueSize) {
         return MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 478));
       }
       char attributeName[kMaxXattrNameSize + 2];
-      if (!reader.Read(attributeName, nameSize))
+      if (!reader.Read(attributeName, nameSize)) {
         return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
+      }
       attributeName[nameSize] = '\0';
       // The recorded zero must end the name: a zero inside it would set another attribute.
       if (std::strlen(attributeName) != nameSize - 1u) {
         return MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 482));
       }
       value.resize(valueSize);
-      if (valueSize != 0 && !reader.Read(value.data(), valueSize))
+      if (valueSize != 0 && !reader.Read(value.data(), valueSize)) {
         return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
+      }
       if (fsetxattr(fd, attributeName, value.data(), valueSize, 0) != 0) {
         Common::Error error = MakePosixFileError(FileErrorCode::WriteFailed, path.c_str(),
                                                  attributeName, ERROR_LOCATION_AT("SetXattr", 172));
