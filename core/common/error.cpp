@@ -285,6 +285,14 @@ std::uint32_t Error::HeadCode() const noexcept { return head_->code; }
 
 Error Error::GetSubError() const noexcept { return Error(head_ ? head_->next : nullptr); }
 
+bool Error::Contains(std::uint32_t code) const noexcept {
+  // A cause's own causes follow it in the one chain, so the chain holds every sub-error.
+  for (const ErrorNode* node = head_; node != nullptr; node = node->next) {
+    if (node->code == code) return true;
+  }
+  return false;
+}
+
 String Error::GetMessage() const {
   String text;
   if (head_) head_->ops->GetMessage(text, head_);

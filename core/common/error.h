@@ -77,6 +77,8 @@ class HOST_API Error {
 
   // The first cause as an error of its own (sharing the chain), or an empty error.
   Error GetSubError() const noexcept;
+  // Whether this error or any of its causes has `code`; never for code 0.
+  bool Contains(std::uint32_t code) const noexcept;
 
   // The head node's message and fields; an empty error answers empty texts, 0 and null.
   String GetMessage() const;

@@ -25,10 +25,6 @@ bool IsCancelled(const BackupParameters& parameters) {
   return parameters.callback != nullptr && parameters.callback->IsCancelled();
 }
 
-Common::Error OutOfMemory(const char* function, std::uint32_t line) {
-  return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT(function, line));
-}
-
 std::size_t TextLength(const char16_t* text) {
   return text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
 }
@@ -74,7 +70,9 @@ Common::Error WriteFixedChunk(backup_stream& stream, ChunkType type, const void*
   std::unique_ptr<chunk_writer> writer = stream.CreateChunk(type);
   if (writer == nullptr) return TakeLastError(stream);
   std::unique_ptr<raw_data> data = writer->GetAllocator().Allocate(size);
-  if (data == nullptr) return OutOfMemory("WriteFixedChunk", 72);
+  if (data == nullptr) {
+    return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("WriteFixedChunk", 72));
+  }
   if (size != 0) std::memcpy(data->Payload(), payload, size);
   writer->WriteData(data);
   return TakeLastError(*writer);
@@ -88,7 +86,9 @@ Common::Error BackupPlainStream(i_file& content, chunk_writer& writer,
       return MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("BackupPlainStream", 242));
     }
     std::unique_ptr<raw_data> data = writer.GetAllocator().Allocate(kPieceSize);
-    if (data == nullptr) return OutOfMemory("BackupPlainStream", 246);
+    if (data == nullptr) {
+      return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("BackupPlainStream", 246));
+    }
     std::uint64_t count = 0;
     content.Read(data->Payload(), data->size, count);
     if (!content.GetLastError().IsSuccess()) return TakeLastError(content);

@@ -7,11 +7,6 @@ file_identifier::~file_identifier() = default;
 
 namespace {
 
-Common::Error NotSupportedAt(Common::LineTag tag, const char* file, const char* function,
-                             std::uint32_t line) noexcept {
-  return MakeFileError(FileErrorCode::NotSupported, tag, file, function, line);
-}
-
 // Takes over an object that is known to have the target type as well.
 template <typename To, typename From>
 std::unique_ptr<To> CastOwned(std::unique_ptr<From> object) {
@@ -25,7 +20,7 @@ std::unique_ptr<To> CastOwned(std::unique_ptr<From> object) {
 std::unique_ptr<i_dir> i_dir::Clone() { return nullptr; }
 
 std::unique_ptr<i_dir> i_dir::OpenSpecialDir(std::uint32_t) {
-  Fail(NotSupportedAt(ERROR_LOCATION_AT("OpenSpecialDir", 178)));
+  Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenSpecialDir", 178)));
   return nullptr;
 }
 
@@ -35,12 +30,12 @@ std::uint32_t i_dir::GetCapabilityFlags() { return 137; }
 
 bool i_dir::GetDriveSize(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) {
   total = free = available = 0;
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("GetDriveSize", 27)));
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("GetDriveSize", 27)));
 }
 
 bool i_dir::GetVolumeLabel(char16_t* buffer, std::size_t capacity) {
   if (capacity != 0) buffer[0] = u'\0';
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("GetVolumeLabel", 35)));
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("GetVolumeLabel", 35)));
 }
 
 bool i_dir::IsPathSeparator(char16_t character) { return character == u'/' || character == u'\\'; }
@@ -49,10 +44,13 @@ char16_t i_dir::GetPathSeparator() { return u'\\'; }
 
 bool i_dir::IsCaseSensitive() { return false; }
 
-bool i_dir::IOCTL(IoctlRequest&) { return Fail(NotSupportedAt(ERROR_LOCATION_AT("IOCTL", 194))); }
+bool i_dir::IOCTL(IoctlRequest&) {
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("IOCTL", 194)));
+}
 
 bool i_dir::EnableNotification(dir_notification*) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("EnableNotification", 196)));
+  return Fail(
+      MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("EnableNotification", 196)));
 }
 
 void i_dir::ResumeNotification() {}
@@ -70,50 +68,56 @@ i_dir::Resolved i_dir::ResolveSymLinks(const file_identifier* entry) {
 }
 
 std::unique_ptr<i_dir> si_dir::OpenSpecialDir(std::uint32_t) {
-  Fail(NotSupportedAt(ERROR_LOCATION_AT("OpenSpecialDir", 276)));
+  Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenSpecialDir", 276)));
   return nullptr;
 }
 
 std::unique_ptr<i_dir> ri_dir::OpenSpecialDir(std::uint32_t) {
-  Fail(NotSupportedAt(ERROR_LOCATION_AT("OpenSpecialDir", 290)));
+  Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenSpecialDir", 290)));
   return nullptr;
 }
 
 bool o_dir::CreateHardLink(const char16_t*, const char16_t*) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("CreateHardLink", 218)));
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("CreateHardLink", 218)));
 }
 
 bool o_dir::CreateSymLink(const char16_t*, const char16_t*) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("CreateSymLink", 223)));
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("CreateSymLink", 223)));
 }
 
 bool o_dir::SetAccessRights(const char16_t*, const AccessRights*) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("SetAccessRights", 229)));
+  return Fail(
+      MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("SetAccessRights", 229)));
 }
 
 bool o_dir::SetDOSAttributes(const char16_t*, std::uint32_t) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("SetDOSAttributes", 232)));
+  return Fail(
+      MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("SetDOSAttributes", 232)));
 }
 
 bool o_dir::SetUnixPermissions(const char16_t*, std::uint32_t) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("SetUnixPermissions", 235)));
+  return Fail(
+      MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("SetUnixPermissions", 235)));
 }
 
 bool o_dir::SetUnixOwner(const char16_t*, std::uint32_t, std::uint32_t) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("SetUnixOwner", 238)));
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("SetUnixOwner", 238)));
 }
 
 bool o_dir::CreateDeviceNode(const char16_t*, EntryKind, std::uint32_t, std::uint32_t,
                              std::uint32_t) {
-  return Fail(NotSupportedAt(ERROR_LOCATION_AT("CreateDeviceNode", 243)));
+  return Fail(
+      MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("CreateDeviceNode", 243)));
 }
 
-bool o_dir::IOCTL(IoctlRequest&) { return Fail(NotSupportedAt(ERROR_LOCATION_AT("IOCTL", 244))); }
+bool o_dir::IOCTL(IoctlRequest&) {
+  return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("IOCTL", 244)));
+}
 
 std::unique_ptr<i_dir> rio_dir::Clone() { return OpenDir(u"."); }
 
 std::unique_ptr<i_dir> rio_dir::OpenSpecialDir(std::uint32_t) {
-  Fail(NotSupportedAt(ERROR_LOCATION_AT("OpenSpecialDir", 334)));
+  Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenSpecialDir", 334)));
   return nullptr;
 }
 

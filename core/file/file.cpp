@@ -18,6 +18,15 @@ Common::Error TakeLastError(file_object& object) noexcept {
   return std::exchange(object.lastError_, Common::Error());
 }
 
+Common::Error TakeFailure(file_object& object, Common::LineTag tag, const char* file,
+                          const char* function, std::uint32_t line) noexcept {
+  Common::Error error = TakeLastError(object);
+  if (error.IsSuccess()) {
+    error = MakeFileError(FileErrorCode::ReadFailed, tag, file, function, line);
+  }
+  return error;
+}
+
 bool i_file::Read(void* buffer, std::uint64_t size) {
   std::uint64_t count = 0;
   Read(buffer, size, count);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common/string.h"
+#include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
 #include "core/include/file/file_requests.h"
 
@@ -51,16 +52,18 @@ std::unique_ptr<rio_dir> OpenChangeableDir(rio_dir& dir, Name name) {
   return std::unique_ptr<rio_dir>(changeable);
 }
 
-bool ChainContains(const Common::Error& error, FileErrorCode code) {
-  for (const Common::ErrorNode* node = error.GetHead(); node != nullptr; node = node->next) {
-    if (node->code == ToCode(code)) return true;
-  }
-  return false;
-}
-
 // An existing directory is as good as a new one.
 bool IsMade(const Common::Error& error) {
-  return error.IsSuccess() || ChainContains(error, FileErrorCode::AlreadyExists);
+  return error.IsSuccess() || error.Contains(ToCode(FileErrorCode::AlreadyExists));
+}
+
+// A listing ends with EndOfData whose cause, if it has one, is errno 0; any other failure
+// stopped it with entries left behind.
+bool IsEndOfListing(const Common::Error& error) {
+  if (error.GetCode() != ToCode(FileErrorCode::EndOfData)) return false;
+  const Common::Error cause = error.GetSubError();
+  return cause.IsSuccess() ||
+         (cause.GetCode() == Common::kPosixErrorCode && cause.GetNumberField("code") == 0);
 }
 
 Common::Error CreateItself(rio_dir& dir, const AccessRights* rights) {
@@ -71,8 +74,8 @@ Common::Error CreateItself(rio_dir& dir, const AccessRights* rights) {
 // Keeps the first failure of a walk that goes on after failures.
 class FirstFailure {
  public:
-  void Record(file_object& object) {
-    Common::Error error = TakeLastError(object);
+  void Record(file_object& object) { Record(TakeLastError(object)); }
+  void Record(Common::Error error) {
     if (result_.IsSuccess()) result_ = std::move(error);
   }
   Common::Error Take() { return std::move(result_); }
@@ -150,6 +153,12 @@ Common::Error CreateDirTree(rio_dir& dir, const AccessRights* rights) noexcept {
 
 Common::Error RemoveDirTree(rio_dir& dir, bool keepRoot) noexcept {
   return Guarded([&] {
+    // A directory that walks its own tree knows how to do it safely while entries change.
+    TreeRemovalRequest request{{TreeRemovalRequest::kCode}, keepRoot, false};
+    dir.IOCTL(request);
+    Common::Error answer = TakeLastError(dir);
+    if (request.done) return answer;
+
     struct Pending {
       rio_dir* dir;
       std::unique_ptr<rio_dir> owned;  // null for the caller's directory
@@ -200,6 +209,8 @@ Common::Error RemoveDirTree(rio_dir& dir, bool keepRoot) noexcept {
             files.emplace_back(entry->GetName());
           }
         }
+        Common::Error end = TakeLastError(*entry);
+        if (!IsEndOfListing(end)) failure.Record(std::move(end));
         entry.reset();
         for (const Common::String& name : files) {
           current.Remove(name.c_str());

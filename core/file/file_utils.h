@@ -38,8 +38,10 @@ Common::Error SimpleCopyFile(i_file* source, o_file* destination,
 // given to every creation.
 Common::Error CreateDirTree(rio_dir& dir, const AccessRights* rights) noexcept;
 
-// Removes everything below `dir` and, unless `keepRoot`, `dir` itself. A failure does not
-// stop the walk; the first one is answered.
+// Removes everything below `dir` and, unless `keepRoot`, `dir` itself, never through a
+// symbolic link. A directory that answers "RMTR" walks its tree itself; any other is walked
+// through its objects. A failure, also a listing that stops before its end, does not stop
+// the walk; the first one is answered.
 Common::Error RemoveDirTree(rio_dir& dir, bool keepRoot) noexcept;
 
 // The inode flags of the named file ("GUFL").

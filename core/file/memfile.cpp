@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "core/include/file/file_error.h"
@@ -71,16 +72,19 @@ bool MemoryFileImpl::Write(const void* data, std::uint64_t size, std::uint64_t& 
   if (size == 0 || position >= limit_) return true;
   const std::uint64_t n = std::min(size, limit_ - position);
   const auto* bytes = static_cast<const unsigned char*>(data);
-  const std::size_t oldSize = content_.size();
+  // The source may lie inside the content itself, which moves when it grows: remember it by
+  // its offset and copy only after growing.
+  const unsigned char* begin = content_.data();
+  const bool inside = !content_.empty() && !std::less<>()(bytes, begin) &&
+                      std::less<>()(bytes, begin + content_.size());
+  const std::size_t sourceOffset = inside ? static_cast<std::size_t>(bytes - begin) : 0;
   try {
-    if (oldSize < position) content_.resize(position);
-    const std::uint64_t overlap = std::min<std::uint64_t>(n, content_.size() - position);
-    content_.insert(content_.end(), bytes + overlap, bytes + n);
-    if (overlap != 0) std::memcpy(content_.data() + position, bytes, overlap);
+    // Zeros fill a gap before the position.
+    if (content_.size() < position + n) content_.resize(position + n);
   } catch (const std::exception&) {  // bad_alloc, or length_error for a limit beyond memory
-    content_.resize(oldSize);        // a failed write leaves the content as it was
     return Fail(MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("Write", 99)));
   }
+  std::memmove(content_.data() + position, inside ? content_.data() + sourceOffset : bytes, n);
   position_ += static_cast<std::int64_t>(n);
   count = n;
   return true;

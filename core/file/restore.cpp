@@ -29,34 +29,23 @@ bool IsCancelled(BackupCallback* callback) {
   return callback != nullptr && callback->IsCancelled();
 }
 
-Common::Error FileError(FileErrorCode code, const char* function, std::uint32_t line) {
-  return MakeFileError(code, ERROR_LOCATION_AT(function, line));
-}
-
-// The stored failure of `object`, or ReadFailed for one that failed without storing it.
-Common::Error TakeFailure(file_object& object) {
-  Common::Error error = TakeLastError(object);
-  if (error.IsSuccess()) error = FileError(FileErrorCode::ReadFailed, "TakeFailure", 60);
-  return error;
-}
-
 // A plain read of up to `size` bytes.
 Common::Error ReadSome(i_file& reader, void* buffer, std::uint64_t size, std::uint64_t& count) {
   count = 0;
   if (!reader.Read(buffer, size, count) || !reader.GetLastError().IsSuccess()) {
-    return TakeFailure(reader);
+    return TakeFailure(reader, ERROR_LOCATION_AT("TakeFailure", 60));
   }
   return Common::Error();
 }
 
 // An exact-size read.
 Common::Error ReadExactly(i_file& reader, void* buffer, std::uint64_t size) {
-  if (!reader.Read(buffer, size)) return TakeFailure(reader);
+  if (!reader.Read(buffer, size)) return TakeFailure(reader, ERROR_LOCATION_AT("TakeFailure", 60));
   return Common::Error();
 }
 
 Common::Error WriteExactly(o_file& file, const void* data, std::uint64_t size) {
-  if (!file.Write(data, size)) return TakeFailure(file);
+  if (!file.Write(data, size)) return TakeFailure(file, ERROR_LOCATION_AT("TakeFailure", 60));
   return Common::Error();
 }
 
@@ -69,8 +58,10 @@ Common::Error SeekForward(ro_file& file, std::uint64_t delta) {
 Common::Error SkipBytes(i_file& reader, std::uint64_t size, BackupCallback* callback,
                         std::uint8_t* buffer) {
   while (size != 0) {
-    if (IsCancelled(callback))
-      return FileError(FileErrorCode::Cancelled, "RestoreWindowsStream", 745);
+    if (IsCancelled(callback)) {
+      return MakeFileError(FileErrorCode::Cancelled,
+                           ERROR_LOCATION_AT("RestoreWindowsStream", 745));
+    }
     const std::uint64_t piece = std::min(size, kPieceSize);
     Common::Error error = ReadExactly(reader, buffer, piece);
     if (!error.IsSuccess()) return error;
@@ -82,13 +73,17 @@ Common::Error SkipBytes(i_file& reader, std::uint64_t size, BackupCallback* call
 Common::Error CopyBytes(i_file& reader, o_file& file, std::uint64_t size, BackupCallback* callback,
                         std::uint8_t* buffer) {
   while (size != 0) {
-    if (IsCancelled(callback))
-      return FileError(FileErrorCode::Cancelled, "RestoreWindowsStream", 780);
+    if (IsCancelled(callback)) {
+      return MakeFileError(FileErrorCode::Cancelled,
+                           ERROR_LOCATION_AT("RestoreWindowsStream", 780));
+    }
     const std::uint64_t piece = std::min(size, kPieceSize);
     Common::Error error = ReadExactly(reader, buffer, piece);
     if (!error.IsSuccess()) return error;
-    if (IsCancelled(callback))
-      return FileError(FileErrorCode::Cancelled, "RestoreWindowsStream", 792);
+    if (IsCancelled(callback)) {
+      return MakeFileError(FileErrorCode::Cancelled,
+                           ERROR_LOCATION_AT("RestoreWindowsStream", 792));
+    }
     error = WriteExactly(file, buffer, piece);
     if (!error.IsSuccess()) return error;
     if (callback != nullptr) callback->ReportProgress(piece);
@@ -159,7 +154,8 @@ class RestoreTarget {
     if ((fileTarget_ != nullptr) != result) {
       Common::AssertFailed("(FileTarget != 0) == result", __FILE__, 965);
       if (fileTarget_ == nullptr) {
-        return StoreFailure(FileError(FileErrorCode::CreateFailed, "MayCreate", 965));
+        return StoreFailure(
+            MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("MayCreate", 965)));
       }
       fileTarget_.reset();
       return false;
@@ -219,7 +215,10 @@ class RestoreTarget {
   const char16_t* Name() const noexcept { return name_; }
 
  private:
-  bool WrongKind() { return StoreFailure(FileError(FileErrorCode::BadData, "MayCreate", 1093)); }
+  bool WrongKind() {
+    return StoreFailure(
+        MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("MayCreate", 1093)));
+  }
 
   std::uint32_t state_ = kUnknownState;
   ro_dir& dir_;
@@ -248,7 +247,7 @@ Common::Error CommonRestoreChunkProcessor::Fail(Common::Error error) {
 
 Common::Error CommonRestoreChunkProcessor::ProcessWinntStream(i_file&, const WinntStreamHeader&,
                                                               BackupCallback*) {
-  return FileError(FileErrorCode::NotSupported, "ProcessWinntStream", 1350);
+  return MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("ProcessWinntStream", 1350));
 }
 
 Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
@@ -264,7 +263,7 @@ Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
   std::vector<std::uint8_t> extra;
   if (recordSize_ > kEntryTypeRecordSize) {
     if (recordSize_ > kMaxTypeRecordSize) {
-      return Fail(FileError(FileErrorCode::BadData, "ProcessChunk", 1290));
+      return Fail(MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 1290)));
     }
     extra.resize(recordSize_ - kEntryTypeRecordSize);
     error = ReadExactly(reader, extra.data(), extra.size());
@@ -278,7 +277,9 @@ Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
       break;
     case 1:
     case 2:
-      if (extra.size() < 8) return Fail(FileError(FileErrorCode::BadData, "ProcessChunk", 1301));
+      if (extra.size() < 8) {
+        return Fail(MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 1301)));
+      }
       target.MayCreateNode(kind_, mode_, Common::LoadLittleEndian<std::uint32_t>(extra.data()),
                            Common::LoadLittleEndian<std::uint32_t>(extra.data() + 4));
       break;
@@ -291,7 +292,7 @@ Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
       const std::size_t length =
           extra.size() >= 2 ? Common::LoadLittleEndian<std::uint16_t>(extra.data()) : 0;
       if (extra.size() < 2 || extra.size() < 2 + 2 * length + 2) {
-        return Fail(FileError(FileErrorCode::BadData, "ProcessChunk", 1318));
+        return Fail(MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 1318)));
       }
       Common::String text(length, u'\0');
       for (std::size_t i = 0; i < length; ++i) {
@@ -344,7 +345,8 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(ChunkType type,
     }
     case ChunkType::Reserved:
       if (target.State() == kUnknownState) {
-        return Fail(FileError(FileErrorCode::NotSupported, "ProcessChunk", 1249));
+        return Fail(
+            MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("ProcessChunk", 1249)));
       }
       return Common::Error();
     case ChunkType::Times: {
@@ -377,8 +379,8 @@ int CommonRestoreChunkProcessor::Ask4SecurityWriting(const BackupParameters& par
     if (const char16_t* dirPath = dir->GetDirPath()) path = dirPath;
   }
   path += target_->Name();
-  Common::Error question =
-      FileError(FileErrorCode::SecurityNotRestored, "Ask4SecurityWriting", 919);
+  Common::Error question = MakeFileError(FileErrorCode::SecurityNotRestored,
+                                         ERROR_LOCATION_AT("Ask4SecurityWriting", 919));
   question.AddSubError(target_->GetError());
   return parameters.callback->Ask(question, path.c_str());
 }
@@ -407,10 +409,12 @@ Common::Error CommonRestoreChunkProcessor::ApplyRecordedState(const BackupParame
     }
   }
   if (target.Failed()) {
-    // The callback hears of the failure, but a restore without the recorded owner, mode or
-    // times is never reported as success.
+    // The callback decides: 0 fails the restore; 2 (and no callback) accepts the entry as it
+    // stands, owner-only where the recorded mode was not applied; any other answer goes on
+    // with the failure, which removes the entry.
     const int answer = Ask4SecurityWriting(parameters);
-    if (answer == 0 || answer == 2) return target.GetError();
+    if (answer == 0) return target.GetError();
+    if (answer == 2) return target.Store(Common::Error());
     if (answer == 1) Common::AssertFailed("false", __FILE__, 1184);
   }
   if (gmfnValue_ != 0) target.ApplyGmfnValue(gmfnValue_);
@@ -420,12 +424,12 @@ Common::Error CommonRestoreChunkProcessor::ApplyRecordedState(const BackupParame
 Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupParameters& parameters) {
   RestoreTarget& target = *target_;
   if (parameters.stream == nullptr) {
-    return Fail(FileError(FileErrorCode::WriteFailed, "DoRestore", 1130));
+    return Fail(MakeFileError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("DoRestore", 1130)));
   }
   backup_stream& stream = *parameters.stream;
   while (!target.Failed()) {
     if (IsCancelled(parameters.callback)) {
-      return Fail(FileError(FileErrorCode::Cancelled, "DoRestore", 1143));
+      return Fail(MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("DoRestore", 1143)));
     }
     ChunkType type{};
     std::unique_ptr<i_file> reader = stream.NextChunk(type);
@@ -450,15 +454,17 @@ Common::Error RestorePlainStream(i_file& reader, o_file& file, std::uint64_t lim
   std::vector<std::uint8_t> buffer(kPieceSize);
   std::uint64_t total = 0;
   while (total < limit) {
-    if (IsCancelled(callback))
-      return FileError(FileErrorCode::Cancelled, "RestorePlainStream", 283);
+    if (IsCancelled(callback)) {
+      return MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("RestorePlainStream", 283));
+    }
     std::uint64_t count = 0;
     Common::Error error =
         ReadSome(reader, buffer.data(), std::min(limit - total, kPieceSize), count);
     if (!error.IsSuccess()) return error;
     if (count == 0) return Common::Error();
-    if (IsCancelled(callback))
-      return FileError(FileErrorCode::Cancelled, "RestorePlainStream", 298);
+    if (IsCancelled(callback)) {
+      return MakeFileError(FileErrorCode::Cancelled, ERROR_LOCATION_AT("RestorePlainStream", 298));
+    }
     error = WriteExactly(file, buffer.data(), count);
     if (!error.IsSuccess()) return error;
     total += count;
@@ -481,7 +487,8 @@ Common::Error RestoreWindowsStream(RestoreHelpers::RestoreChunkProcessor& proces
     if (!error.IsSuccess()) return error;
     if (count == 0) break;
     if (count < sizeof bytes) {
-      return FileError(FileErrorCode::EndOfData, "RestoreWindowsStream", 705);
+      return MakeFileError(FileErrorCode::EndOfData,
+                           ERROR_LOCATION_AT("RestoreWindowsStream", 705));
     }
     const RestoreHelpers::WinntStreamHeader header{
         Common::LoadLittleEndian<std::uint32_t>(bytes),
@@ -497,7 +504,10 @@ Common::Error RestoreWindowsStream(RestoreHelpers::RestoreChunkProcessor& proces
     if (header.id == RestoreHelpers::kWinntDataStream && header.nameSize == 0) {
       length = header.size;
     } else if (header.id == RestoreHelpers::kWinntSparseBlock && header.nameSize == 0) {
-      if (header.size < 8) return FileError(FileErrorCode::BadData, "RestoreWindowsStream", 728);
+      if (header.size < 8) {
+        return MakeFileError(FileErrorCode::BadData,
+                             ERROR_LOCATION_AT("RestoreWindowsStream", 728));
+      }
       std::uint8_t offsetBytes[8];
       error = ReadExactly(*reader, offsetBytes, sizeof offsetBytes);
       if (!error.IsSuccess()) return error;
@@ -511,7 +521,7 @@ Common::Error RestoreWindowsStream(RestoreHelpers::RestoreChunkProcessor& proces
     }
     // Data only moves forward, and no offset leaves the range of file positions.
     if (offset < end || offset > kMaxOffset || length > kMaxOffset - offset) {
-      return FileError(FileErrorCode::BadData, "RestoreWindowsStream", 760);
+      return MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("RestoreWindowsStream", 760));
     }
     end = offset + length;
     if (length == 0) continue;

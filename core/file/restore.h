@@ -39,8 +39,9 @@ class RestoreChunkProcessor {
 class RestoreTarget;
 
 // Creates the entry as the chunks describe it and applies what they recorded. New entries
-// are owner-only until the recorded owner and mode are applied; a failed restore removes
-// what it created, except a directory.
+// are owner-only until the recorded owner and mode are applied; when the recorded state
+// cannot be applied, the callback's answer to the question decides whether the entry is
+// kept as it stands. A failed restore removes what it created, except a directory.
 class CommonRestoreChunkProcessor : public RestoreChunkProcessor {
  public:
   // Both are borrowed for the processor's life.

@@ -28,16 +28,11 @@ constexpr std::size_t kXattrHeaderSize = 10;
 constexpr std::size_t kMaxXattrNameSize = 255;
 constexpr std::uint64_t kMaxXattrValueSize = 65536;
 
-Common::Error FileError(FileErrorCode code, const char* function, std::uint32_t line) {
-  return MakeFileError(code, ERROR_LOCATION_AT(function, line));
-}
-
 // The attribute names of `path`, each with its zero; empty when the file system has none.
 Common::Error ListXattrNames(const std::string& path, std::vector<char>& names) {
   names.clear();
   const auto fail = [&path](std::uint32_t line) {
-    return MakePosixFileError(ToCode(FileErrorCode::ReadFailed),
-                              GetFileErrorMessage(FileErrorCode::ReadFailed), path.c_str(), nullptr,
+    return MakePosixFileError(FileErrorCode::ReadFailed, path.c_str(), nullptr,
                               ERROR_LOCATION_AT("GetXAttrNameList", line));
   };
   const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
@@ -68,7 +63,9 @@ Common::Error BackupXattrs(const std::string& path, backup_stream& stream) {
     if (!error.IsSuccess()) return error;
     const std::size_t valueOffset = kXattrHeaderSize + nameLength + 1;
     std::unique_ptr<raw_data> data = writer->GetAllocator().Allocate(valueOffset + valueLength);
-    if (data == nullptr) return FileError(FileErrorCode::OutOfMemory, "BackupXattrs", 140);
+    if (data == nullptr) {
+      return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("BackupXattrs", 140));
+    }
     std::uint8_t* record = data->Payload();
     // A value that shrank since the length query is recorded with its new length.
     error = GetXattr(path.c_str(), name, record + valueOffset, valueLength, valueLength);
@@ -94,12 +91,6 @@ bool IsDroppableXattr(const char* name) {
   return std::strcmp(name, "security.selinux") == 0 || std::strcmp(name, "trusted.pfcache") == 0;
 }
 
-Common::Error TakeFailure(file_object& object) {
-  Common::Error error = TakeLastError(object);
-  if (error.IsSuccess()) error = FileError(FileErrorCode::ReadFailed, "ProcessChunk", 480);
-  return error;
-}
-
 // The two texts the processor keeps, made before the common part that borrows the name.
 struct PosixRestoreNames {
   Common::String dirPath_;
@@ -115,7 +106,9 @@ class PosixRestoreChunkProcessor final : private PosixRestoreNames,
 
   Common::Error ProcessChunk(ChunkType type, std::unique_ptr<i_file>& reader,
                              const BackupParameters& parameters) override {
-    if (dirPath_.empty()) return FileError(FileErrorCode::ReadFailed, "ProcessChunk", 436);
+    if (dirPath_.empty()) {
+      return MakeFileError(FileErrorCode::ReadFailed, ERROR_LOCATION_AT("ProcessChunk", 436));
+    }
     Common::Error error = CommonRestoreChunkProcessor::ProcessChunk(type, reader, parameters);
     if (!error.IsSuccess() || type != ChunkType::ExtendedAttributes || reader == nullptr) {
       return error;
@@ -148,28 +141,33 @@ class PosixRestoreChunkProcessor final : private PosixRestoreNames,
       std::uint8_t header[kXattrHeaderSize];
       std::uint64_t count = 0;
       if (!reader.Read(header, sizeof header, count) || !reader.GetLastError().IsSuccess()) {
-        return TakeFailure(reader);
+        return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
       }
       if (count == 0) return Common::Error();
-      if (count != sizeof header) return FileError(FileErrorCode::EndOfData, "ProcessChunk", 474);
+      if (count != sizeof header) {
+        return MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION_AT("ProcessChunk", 474));
+      }
       const auto nameSize = Common::LoadLittleEndian<std::uint16_t>(header);
       const auto valueSize = Common::LoadLittleEndian<std::uint64_t>(header + 2);
       if (nameSize < 2 || nameSize > kMaxXattrNameSize + 1 || valueSize > kMaxXattrValueSize) {
-        return FileError(FileErrorCode::BadData, "ProcessChunk", 478);
+        return MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 478));
       }
       char attributeName[kMaxXattrNameSize + 2];
-      if (!reader.Read(attributeName, nameSize)) return TakeFailure(reader);
+      if (!reader.Read(attributeName, nameSize)) {
+        return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
+      }
       attributeName[nameSize] = '\0';
       // The recorded zero must end the name: a zero inside it would set another attribute.
       if (std::strlen(attributeName) != nameSize - 1u) {
-        return FileError(FileErrorCode::BadData, "ProcessChunk", 482);
+        return MakeFileError(FileErrorCode::BadData, ERROR_LOCATION_AT("ProcessChunk", 482));
       }
       value.resize(valueSize);
-      if (valueSize != 0 && !reader.Read(value.data(), valueSize)) return TakeFailure(reader);
+      if (valueSize != 0 && !reader.Read(value.data(), valueSize)) {
+        return TakeFailure(reader, ERROR_LOCATION_AT("ProcessChunk", 480));
+      }
       if (fsetxattr(fd, attributeName, value.data(), valueSize, 0) != 0) {
-        Common::Error error = MakePosixFileError(
-            ToCode(FileErrorCode::WriteFailed), GetFileErrorMessage(FileErrorCode::WriteFailed),
-            path.c_str(), attributeName, ERROR_LOCATION_AT("SetXattr", 172));
+        Common::Error error = MakePosixFileError(FileErrorCode::WriteFailed, path.c_str(),
+                                                 attributeName, ERROR_LOCATION_AT("SetXattr", 172));
         if (error.GetCode() != ToCode(FileErrorCode::NotSupported) ||
             !IsDroppableXattr(attributeName)) {
           return error;
@@ -221,8 +219,7 @@ Common::Error GetXattr(const char* path, const char* name, void* buffer, std::si
   }
   if (answered < 0) {
     length = 0;
-    return MakePosixFileError(ToCode(FileErrorCode::ReadFailed),
-                              GetFileErrorMessage(FileErrorCode::ReadFailed), path, name,
+    return MakePosixFileError(FileErrorCode::ReadFailed, path, name,
                               ERROR_LOCATION_AT("GetXattr", 155));
   }
   length = static_cast<std::size_t>(answered);
@@ -236,7 +233,7 @@ Common::Error PosixBackupFile(posix_dir& dir, const file_identifier* entry,
     if (!error.IsSuccess()) return error;
     return BackupPosixExtras(dir, entry, parameters);
   } catch (const std::bad_alloc&) {
-    return FileError(FileErrorCode::OutOfMemory, "PosixBackupFile", 120);
+    return MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("PosixBackupFile", 120));
   }
 }
 
@@ -245,16 +242,18 @@ Common::Error PosixRestoreFile(ro_dir& dir, const char16_t* dirPath, const char1
   Common::Error error;
   try {
     if (name == nullptr || name[0] == u'\0') {
-      error = FileError(FileErrorCode::CreateFailed, "PosixRestoreFile", 540);
+      error =
+          MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("PosixRestoreFile", 540));
     } else {
       PosixRestoreChunkProcessor processor(dir, dirPath, name);
       error = processor.DoRestore(parameters);
     }
   } catch (const std::bad_alloc&) {
-    error = FileError(FileErrorCode::OutOfMemory, "PosixRestoreFile", 545);
+    error = MakeFileError(FileErrorCode::OutOfMemory, ERROR_LOCATION_AT("PosixRestoreFile", 545));
   }
   if (error.IsSuccess() || error.GetCode() == ToCode(FileErrorCode::RestoreFailed)) return error;
-  Common::Error wrapped = FileError(FileErrorCode::RestoreFailed, "PosixRestoreFile", 559);
+  Common::Error wrapped =
+      MakeFileError(FileErrorCode::RestoreFailed, ERROR_LOCATION_AT("PosixRestoreFile", 559));
   wrapped.AddSubError(error);
   return wrapped;
 }

@@ -23,12 +23,6 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0644;
 
-Common::Error PosixPathError(FileErrorCode code, const std::string& path, Common::LineTag tag,
-                             const char* file, const char* function, std::uint32_t line) {
-  return MakePosixFileError(ToCode(code), GetFileErrorMessage(code), path.c_str(), nullptr, tag,
-                            file, function, line);
-}
-
 // Writing past the size limit is to fail with EFBIG instead of ending the process.
 void IgnoreFileSizeSignalOnce() {
   static std::once_flag once;
@@ -103,7 +97,8 @@ std::unique_ptr<posix_file> posix_dir::Open(const std::string& path, int flags, 
   // Close-on-exec from the start, so that no child started meanwhile inherits it.
   const int fd = TarnixOpen(path.c_str(), flags | O_CLOEXEC, static_cast<int>(mode));
   if (fd < 0) {
-    Fail(PosixPathError(FileErrorCode::OpenFailed, path, ERROR_LOCATION_AT("Open", 671)));
+    Fail(MakePosixFileError(FileErrorCode::OpenFailed, path.c_str(), nullptr,
+                            ERROR_LOCATION_AT("Open", 671)));
     return nullptr;
   }
   if (!manualLocking) {
@@ -121,8 +116,8 @@ std::unique_ptr<posix_file> posix_dir::Open(const std::string& path, int flags, 
   if (truncateLater && !file->Truncate(0)) {
     const Common::Error truncateError = TakeLastError(*file);
     errno = static_cast<int>(truncateError.GetSubError().GetNumberField("code"));
-    Common::Error error =
-        PosixPathError(FileErrorCode::OpenFailed, path, ERROR_LOCATION_AT("Open", 722));
+    Common::Error error = MakePosixFileError(FileErrorCode::OpenFailed, path.c_str(), nullptr,
+                                             ERROR_LOCATION_AT("Open", 722));
     error.AddSubError(truncateError);
     Fail(std::move(error));
     return nullptr;
@@ -243,7 +238,8 @@ std::unique_ptr<i_dir> posix_dir::OpenSpecialDir(std::uint32_t kind) {
 std::unique_ptr<i_dir::iterator> posix_dir::GetIterator() {
   iterator::Stream stream(opendir(path_.c_str()));
   if (stream == nullptr) {
-    Fail(PosixPathError(FileErrorCode::OpenFailed, path_, ERROR_LOCATION_AT("GetIterator", 983)));
+    Fail(MakePosixFileError(FileErrorCode::OpenFailed, path_.c_str(), nullptr,
+                            ERROR_LOCATION_AT("GetIterator", 983)));
     return nullptr;
   }
   auto listing = std::make_unique<iterator>(path_, std::move(stream));
@@ -316,8 +312,8 @@ bool posix_dir::GetDriveSize(std::uint64_t& total, std::uint64_t& free, std::uin
   total = free = available = 0;
   struct statfs64 info {};
   if (statfs64(path_.c_str(), &info) != 0) {
-    return Fail(
-        PosixPathError(FileErrorCode::ReadFailed, path_, ERROR_LOCATION_AT("GetDriveSize", 1154)));
+    return Fail(MakePosixFileError(FileErrorCode::ReadFailed, path_.c_str(), nullptr,
+                                   ERROR_LOCATION_AT("GetDriveSize", 1154)));
   }
   if (info.f_bsize == 0) {
     return Fail(MakePathError(ToCode(FileErrorCode::ReadFailed),

@@ -83,7 +83,7 @@ class posix_dir final : public rio_dir {
   // The target is stored as given, so a relative one stays relative to the link.
   bool CreateSymLink(const char16_t* linkName, const char16_t* target) override;
   // Entry times ("STME"), the device ("GSYP") and the type ("GFST") of the file system,
-  // backup ("BKUP") and restore ("RSTR") of entries.
+  // backup ("BKUP") and restore ("RSTR") of entries, removal of the tree ("RMTR").
   bool IOCTL(IoctlRequest& request) override;
 
   // The one place where files are opened. Without `manualLocking` the whole file is locked

@@ -16,25 +16,12 @@
 #include "core/file/unix/posix_backup.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_error.h"
+#include "core/file/unix/posix_tree_removal.h"
 #include "core/include/file/backup_requests.h"
 #include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
 
 namespace {
-
-// The error of a failed call on `path`, through the errno map.
-Common::Error CallError(FileErrorCode code, const std::string& path, Common::LineTag tag,
-                        const char* file, const char* function, std::uint32_t line) noexcept {
-  return MakePosixFileError(ToCode(code), GetFileErrorMessage(code), path.c_str(), nullptr, tag,
-                            file, function, line);
-}
-
-Common::Error TwoPathCallError(FileErrorCode code, const std::string& path1,
-                               const std::string& path2, Common::LineTag tag, const char* file,
-                               const char* function, std::uint32_t line) noexcept {
-  return MakePosixFileError(ToCode(code), GetFileErrorMessage(code), path1.c_str(), path2.c_str(),
-                            tag, file, function, line);
-}
 
 timespec MillisecondsToTimespec(std::uint64_t milliseconds) noexcept {
   timespec value{};
@@ -53,7 +40,8 @@ Common::Error RemoveEntry(const std::string& path) noexcept {
     return MakeFileError(FileErrorCode::RemoveFailed, ERROR_LOCATION_AT("Remove", 906));
   }
   if (unlink(path.c_str()) != 0) {
-    return CallError(FileErrorCode::RemoveFailed, path, ERROR_LOCATION_AT("Remove", 908));
+    return MakePosixFileError(FileErrorCode::RemoveFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("Remove", 908));
   }
   return Common::Error();
 }
@@ -63,8 +51,8 @@ Common::Error RenameEntry(const std::string& oldPath, const std::string& newPath
     return MakeFileError(FileErrorCode::RenameFailed, ERROR_LOCATION_AT("Rename", 921));
   }
   if (rename(oldPath.c_str(), newPath.c_str()) != 0) {
-    return TwoPathCallError(FileErrorCode::RenameFailed, oldPath, newPath,
-                            ERROR_LOCATION_AT("Rename", 923));
+    return MakePosixFileError(FileErrorCode::RenameFailed, oldPath.c_str(), newPath.c_str(),
+                              ERROR_LOCATION_AT("Rename", 923));
   }
   return Common::Error();
 }
@@ -74,7 +62,8 @@ Common::Error MakeDirectory(const std::string& path, const AccessRights* rights)
     return MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("CreateDir", 934));
   }
   if (mkdir(path.c_str(), rights != nullptr ? rights->mode : 0755) != 0) {
-    return CallError(FileErrorCode::CreateFailed, path, ERROR_LOCATION_AT("CreateDir", 944));
+    return MakePosixFileError(FileErrorCode::CreateFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("CreateDir", 944));
   }
   return Common::Error();
 }
@@ -84,7 +73,8 @@ Common::Error RemoveDirectory(const std::string& path) noexcept {
     return MakeFileError(FileErrorCode::RemoveFailed, ERROR_LOCATION_AT("RemoveDir", 955));
   }
   if (rmdir(path.c_str()) != 0) {
-    return CallError(FileErrorCode::RemoveFailed, path, ERROR_LOCATION_AT("RemoveDir", 957));
+    return MakePosixFileError(FileErrorCode::RemoveFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("RemoveDir", 957));
   }
   return Common::Error();
 }
@@ -95,7 +85,8 @@ Common::Error ChangeOwner(const std::string& path, std::uint32_t user,
     return MakeFileError(FileErrorCode::OpenFailed, ERROR_LOCATION_AT("SetUnixOwner", 1322));
   }
   if (lchown(path.c_str(), user, group) != 0) {
-    return CallError(FileErrorCode::AccessDenied, path, ERROR_LOCATION_AT("SetUnixOwner", 1324));
+    return MakePosixFileError(FileErrorCode::AccessDenied, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("SetUnixOwner", 1324));
   }
   return Common::Error();
 }
@@ -106,8 +97,8 @@ Common::Error ChangePermissions(const std::string& path, std::uint32_t mode) noe
   }
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
-    return CallError(FileErrorCode::ReadFailed, path,
-                     ERROR_LOCATION_AT("SetUnixPermissions", 1344));
+    return MakePosixFileError(FileErrorCode::ReadFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("SetUnixPermissions", 1344));
   }
   if (S_ISLNK(status.st_mode)) {
     return MakeFileError(FileErrorCode::NotSupported,
@@ -121,8 +112,8 @@ Common::Error ChangePermissions(const std::string& path, std::uint32_t mode) noe
   if (errno == EOPNOTSUPP && access("/proc/self/fd", F_OK) != 0 && chmod(path.c_str(), mode) == 0) {
     return Common::Error();
   }
-  return CallError(FileErrorCode::AccessDenied, path,
-                   ERROR_LOCATION_AT("SetUnixPermissions", 1348));
+  return MakePosixFileError(FileErrorCode::AccessDenied, path.c_str(), nullptr,
+                            ERROR_LOCATION_AT("SetUnixPermissions", 1348));
 }
 
 Common::Error MakeNode(const std::string& path, EntryKind kind, std::uint32_t mode,
@@ -152,8 +143,8 @@ Common::Error MakeNode(const std::string& path, EntryKind kind, std::uint32_t mo
                            ERROR_LOCATION_AT("CreateDeviceNode", 1419));
   }
   if (mknod(path.c_str(), (mode & ~S_IFMT) | type, makedev(major, minor)) != 0) {
-    return CallError(FileErrorCode::CreateFailed, path,
-                     ERROR_LOCATION_AT("CreateDeviceNode", 1424));
+    return MakePosixFileError(FileErrorCode::CreateFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("CreateDeviceNode", 1424));
   }
   return Common::Error();
 }
@@ -172,8 +163,8 @@ Common::Error MakeHardLink(const std::string& newPath, const std::string& existi
           Common::GetLocalizedText(Common::MessageKey::FileHardLinksNotSupported), newPath.c_str(),
           existingPath.c_str(), ERROR_LOCATION_AT("CreateHardLink", 1452));
     }
-    return TwoPathCallError(FileErrorCode::CreateFailed, newPath, existingPath,
-                            ERROR_LOCATION_AT("CreateHardLink", 1456));
+    return MakePosixFileError(FileErrorCode::CreateFailed, newPath.c_str(), existingPath.c_str(),
+                              ERROR_LOCATION_AT("CreateHardLink", 1456));
   }
   return Common::Error();
 }
@@ -189,8 +180,8 @@ Common::Error MakeSymLink(const std::string& linkPath, const std::string& target
           Common::GetLocalizedText(Common::MessageKey::FileSymLinksNotSupported), linkPath.c_str(),
           target.c_str(), ERROR_LOCATION_AT("CreateSymLink", 1481));
     }
-    return TwoPathCallError(FileErrorCode::CreateFailed, linkPath, target,
-                            ERROR_LOCATION_AT("CreateSymLink", 1485));
+    return MakePosixFileError(FileErrorCode::CreateFailed, linkPath.c_str(), target.c_str(),
+                              ERROR_LOCATION_AT("CreateSymLink", 1485));
   }
   return Common::Error();
 }
@@ -199,7 +190,8 @@ Common::Error ChangeTimes(const std::string& path, std::uint64_t modificationTim
                           std::uint64_t accessTime) noexcept {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
-    return CallError(FileErrorCode::ReadFailed, path, ERROR_LOCATION_AT("IOCTL", 1559));
+    return MakePosixFileError(FileErrorCode::ReadFailed, path.c_str(), nullptr,
+                              ERROR_LOCATION_AT("IOCTL", 1559));
   }
   if (S_ISLNK(status.st_mode)) {
     return MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("IOCTL", 1561));
@@ -239,7 +231,8 @@ Common::Error FindFileSystemType(const std::string& dirPath, char16_t* name, std
   const std::string text = WithSlash(dirPath);
   struct statfs64 info {};
   if (statfs64(text.c_str(), &info) != 0) {
-    return CallError(FileErrorCode::NotSupported, text, ERROR_LOCATION_AT("IOCTL", 1618));
+    return MakePosixFileError(FileErrorCode::NotSupported, text.c_str(), nullptr,
+                              ERROR_LOCATION_AT("IOCTL", 1618));
   }
   if (capacity == 0) return Common::Error();
   const char* typeName = Common::GetFileSystemTypeName(static_cast<std::uint32_t>(info.f_type));
@@ -346,6 +339,12 @@ bool posix_dir::IOCTL(IoctlRequest& request) {
     case BackupRequest::kCode: {
       auto& backup = static_cast<BackupRequest&>(request);
       return StoreResult(PosixBackupFile(*this, backup.entry, backup.parameters));
+    }
+    case TreeRemovalRequest::kCode: {
+      auto& removal = static_cast<TreeRemovalRequest&>(request);
+      Common::Error result = RemovePosixDirTree(path_, removal.keepRoot);
+      removal.done = true;
+      return StoreResult(std::move(result));
     }
     case RestoreRequest::kCode: {
       auto& restore = static_cast<RestoreRequest&>(request);

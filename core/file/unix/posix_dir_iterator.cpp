@@ -84,9 +84,8 @@ bool posix_dir::stat_iterator::DoStat(const std::string& path) {
   const bool firstStat = !statDone_;
   if (lstat64(path.c_str(), &status_) != 0) {
     statDone_ = false;
-    return Fail(MakePosixFileError(ToCode(FileErrorCode::ReadFailed),
-                                   GetFileErrorMessage(FileErrorCode::ReadFailed), path.c_str(),
-                                   nullptr, ERROR_LOCATION_AT("DoStat", 1683)));
+    return Fail(MakePosixFileError(FileErrorCode::ReadFailed, path.c_str(), nullptr,
+                                   ERROR_LOCATION_AT("DoStat", 1683)));
   }
   SetLastError(Common::Error());
   statDone_ = true;
@@ -193,8 +192,8 @@ std::uint64_t posix_dir::stat_iterator::GetInode() { return StatFile() ? status_
 
 const char16_t* posix_dir::stat_iterator::GetSymLinkTarget() {
   if (!StatFile() || !S_ISLNK(status_.st_mode)) return nullptr;
-  if (linkState_ > 0) return linkTarget_.c_str();
-  if (linkState_ < 0) return nullptr;
+  // After a failed read the cache stays empty, so later calls answer the empty text.
+  if (linkState_ != 0) return linkTarget_.c_str();
   const std::size_t slash = linkPath_.rfind('/');
   if (slash == std::string::npos) return nullptr;
   char text[kLinkBufferSize];
@@ -244,9 +243,8 @@ bool posix_dir::iterator::Next() {
     errno = 0;
     entry_ = readdir64(stream_.get());
     if (entry_ == nullptr) {
-      return Fail(MakePosixFileError(ToCode(FileErrorCode::EndOfData),
-                                     GetFileErrorMessage(FileErrorCode::EndOfData),
-                                     dirPath_.c_str(), nullptr, ERROR_LOCATION_AT("Next", 1987)));
+      return Fail(MakePosixFileError(FileErrorCode::EndOfData, dirPath_.c_str(), nullptr,
+                                     ERROR_LOCATION_AT("Next", 1987)));
     }
     if (std::strcmp(entry_->d_name, ".") != 0 && std::strcmp(entry_->d_name, "..") != 0) {
       return true;

@@ -30,7 +30,8 @@ class posix_dir::stat_iterator : public i_dir::iterator {
   std::uint32_t GetDeviceMajor() override;
   std::uint32_t GetDeviceMinor() override;
   std::uint64_t GetInode() override;
-  // The link's text as stored in it, not the resolved path.
+  // The link's text as stored in it, not the resolved path. Null when the entry is no link
+  // or its text cannot be read; once a read failed, the empty text.
   const char16_t* GetSymLinkTarget() override;
 
   // The current entry's name, null when there is none.

@@ -73,6 +73,16 @@ Common::Error MakePosixFileError(std::uint32_t code, const char16_t* message, co
   return error;
 }
 
+Common::Error MakePosixFileError(FileErrorCode code, const char* path1, const char* path2,
+                                 Common::LineTag tag, const char* file, const char* function,
+                                 std::uint32_t line) noexcept {
+  // The first look-up of a text may subscribe to the text bundle, which may change errno.
+  const int errnoValue = errno;
+  const char16_t* message = GetFileErrorMessage(code);
+  errno = errnoValue;
+  return MakePosixFileError(ToCode(code), message, path1, path2, tag, file, function, line);
+}
+
 Common::Error MakeTwoPathError(std::uint32_t code, const char16_t* message, const char* path1,
                                const char* path2, Common::LineTag tag, const char* file,
                                const char* function, std::uint32_t line) noexcept {

@@ -24,12 +24,6 @@ namespace {
 constexpr std::uint64_t kMaxTransfer = 0x7FFFF000;
 constexpr std::uint64_t kSectorSize = 512;
 
-Common::Error PosixError(FileErrorCode code, Common::LineTag tag, const char* file,
-                         const char* function, std::uint32_t line) noexcept {
-  return MakePosixFileError(ToCode(code), GetFileErrorMessage(code), nullptr, nullptr, tag, file,
-                            function, line);
-}
-
 // Adds a transfer's result to `count`; a result beyond what was asked for is reported and
 // ends the transfer with the asked-for part counted.
 bool CountTransfer(ssize_t result, std::uint64_t asked, std::uint64_t& count, int line) {
@@ -60,7 +54,8 @@ Common::Error DoLockFileHandle(bool lock, int fd, bool exclusive, bool wait, std
   record.l_len = static_cast<off_t>(length);
   record.l_pid = 0;
   if (TarnixRangeLock(fd, wait ? F_SETLKW : F_SETLK, &record) == 0) return Common::Error();
-  return PosixError(FileErrorCode::LockFailed, ERROR_LOCATION_AT("DoLockFileHandle", 189));
+  return MakePosixFileError(FileErrorCode::LockFailed, nullptr, nullptr,
+                            ERROR_LOCATION_AT("DoLockFileHandle", 189));
 }
 
 posix_file::~posix_file() { TarnixClose(fd_); }
@@ -74,7 +69,8 @@ bool posix_file::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
     const ssize_t result = read(fd_, bytes + count, chunk);
     if (result < 0) {
       if (errno == EINTR) continue;
-      return Fail(PosixError(FileErrorCode::ReadFailed, ERROR_LOCATION_AT("Read", 330)));
+      return Fail(MakePosixFileError(FileErrorCode::ReadFailed, nullptr, nullptr,
+                                     ERROR_LOCATION_AT("Read", 330)));
     }
     if (result == 0) break;
     if (!CountTransfer(result, chunk, count, 336)) break;
@@ -92,8 +88,8 @@ bool posix_file::Write(const void* data, std::uint64_t size, std::uint64_t& coun
     if (result < 0) {
       if (errno == EINTR) continue;
       const bool full = errno == ENOSPC || errno == EFBIG;
-      return Fail(PosixError(full ? FileErrorCode::NoSpace : FileErrorCode::WriteFailed,
-                             ERROR_LOCATION_AT("Write", 361)));
+      return Fail(MakePosixFileError(full ? FileErrorCode::NoSpace : FileErrorCode::WriteFailed,
+                                     nullptr, nullptr, ERROR_LOCATION_AT("Write", 361)));
     }
     // Nothing written for a non-empty request: nothing more will go either.
     if (result == 0) break;
@@ -105,7 +101,8 @@ bool posix_file::Write(const void* data, std::uint64_t size, std::uint64_t& coun
 bool posix_file::Flush() {
   if (HasFailed()) return false;
   if (fsync(fd_) == 0) return true;
-  return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("Flush", 380)));
+  return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                 ERROR_LOCATION_AT("Flush", 380)));
 }
 
 bool posix_file::SeekTo(std::int64_t offset, int whence, std::uint64_t& position) {
@@ -118,7 +115,8 @@ bool posix_file::SeekTo(std::int64_t offset, int whence, std::uint64_t& position
 std::uint64_t posix_file::Seek(std::uint64_t position) {
   std::uint64_t result = 0;
   if (!SeekTo(static_cast<std::int64_t>(position), SEEK_SET, result)) {
-    Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("Seek", 388)));
+    Fail(MakePosixFileError(FileErrorCode::SeekFailed, nullptr, nullptr,
+                            ERROR_LOCATION_AT("Seek", 388)));
   }
   return result;
 }
@@ -126,7 +124,8 @@ std::uint64_t posix_file::Seek(std::uint64_t position) {
 std::uint64_t posix_file::SeekCurrent(std::int64_t delta) {
   std::uint64_t result = 0;
   if (!SeekTo(delta, SEEK_CUR, result)) {
-    Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("Seek", 388)));
+    Fail(MakePosixFileError(FileErrorCode::SeekFailed, nullptr, nullptr,
+                            ERROR_LOCATION_AT("Seek", 388)));
   }
   return result;
 }
@@ -135,13 +134,15 @@ std::uint64_t posix_file::SeekEnd(std::int64_t delta) {
   std::uint64_t result = 0;
   if (SeekTo(delta, SEEK_END, result)) return result;
   if (errno != EBADF) {
-    Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("Seek", 388)));
+    Fail(MakePosixFileError(FileErrorCode::SeekFailed, nullptr, nullptr,
+                            ERROR_LOCATION_AT("Seek", 388)));
     return 0;
   }
   // Some descriptors cannot seek from their end but know their size.
   struct stat64 status;
   if (fstat64(fd_, &status) != 0) {
-    Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("SeekEnd", 420)));
+    Fail(MakePosixFileError(FileErrorCode::SeekFailed, nullptr, nullptr,
+                            ERROR_LOCATION_AT("SeekEnd", 420)));
     return 0;
   }
   // Wrapping, like the seek from the end it stands in for, instead of a signed overflow.
@@ -151,7 +152,8 @@ std::uint64_t posix_file::SeekEnd(std::int64_t delta) {
 bool posix_file::Truncate(std::uint64_t size) {
   if (HasFailed()) return false;
   if (ftruncate64(fd_, static_cast<off64_t>(size)) == 0) return true;
-  return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("Truncate", 429)));
+  return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                 ERROR_LOCATION_AT("Truncate", 429)));
 }
 
 bool posix_file::ApplyLock(bool lock, bool exclusive, bool wait, std::uint64_t offset,
@@ -177,7 +179,8 @@ bool posix_file::Unlock(std::uint64_t offset, std::uint64_t length) {
 bool posix_file::FindSector(SectorRequest& request) {
   int blockSize = 0;
   if (ioctl(fd_, FIGETBSZ, &blockSize) != 0) {
-    return Fail(PosixError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("IOCTL", 526)));
+    return Fail(MakePosixFileError(FileErrorCode::NotSupported, nullptr, nullptr,
+                                   ERROR_LOCATION_AT("IOCTL", 526)));
   }
   const std::uint64_t sectorsPerBlock = static_cast<std::uint64_t>(blockSize) / kSectorSize;
   if (blockSize <= 0 || sectorsPerBlock == 0) {
@@ -185,7 +188,8 @@ bool posix_file::FindSector(SectorRequest& request) {
   }
   std::uint64_t position = 0;
   if (!SeekTo(0, SEEK_CUR, position)) {
-    return Fail(PosixError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("IOCTL", 536)));
+    return Fail(MakePosixFileError(FileErrorCode::SeekFailed, nullptr, nullptr,
+                                   ERROR_LOCATION_AT("IOCTL", 536)));
   }
   const std::uint64_t sector = position / kSectorSize;
   const std::uint64_t blockIndex = sector / sectorsPerBlock;
@@ -196,7 +200,8 @@ bool posix_file::FindSector(SectorRequest& request) {
   }
   int block = static_cast<int>(blockIndex);
   if (ioctl(fd_, FIBMAP, &block) != 0) {
-    return Fail(PosixError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("IOCTL", 546)));
+    return Fail(MakePosixFileError(FileErrorCode::NotSupported, nullptr, nullptr,
+                                   ERROR_LOCATION_AT("IOCTL", 546)));
   }
   request.sector = block == 0 ? ~std::uint64_t{0}
                               : static_cast<std::uint32_t>(block) * sectorsPerBlock + remainder;
@@ -229,7 +234,8 @@ bool posix_file::IOCTL(IoctlRequest& request) {
       auto& flags = static_cast<InodeFlagsRequest&>(request);
       int value = 0;
       if (ioctl(fd_, FS_IOC_GETFLAGS, &value) != 0) {
-        return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("IOCTL", 472)));
+        return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                       ERROR_LOCATION_AT("IOCTL", 472)));
       }
       flags.flags = static_cast<std::uint32_t>(value);
       return true;
@@ -237,14 +243,16 @@ bool posix_file::IOCTL(IoctlRequest& request) {
     case InodeFlagsRequest::kSetCode: {
       int value = static_cast<int>(static_cast<InodeFlagsRequest&>(request).flags);
       if (ioctl(fd_, FS_IOC_SETFLAGS, &value) == 0) return true;
-      return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("IOCTL", 482)));
+      return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                     ERROR_LOCATION_AT("IOCTL", 482)));
     }
     case FileTimesRequest::kCode: {
       const auto& times = static_cast<FileTimesRequest&>(request);
       const timeval values[2] = {MillisecondsToTimeval(times.accessTime),
                                  MillisecondsToTimeval(times.modificationTime)};
       if (futimes(fd_, values) == 0) return true;
-      return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("IOCTL", 447)));
+      return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                     ERROR_LOCATION_AT("IOCTL", 447)));
     }
     case DeallocateRangeRequest::kCode: {
       const auto& range = static_cast<DeallocateRangeRequest&>(request);
@@ -255,7 +263,8 @@ bool posix_file::IOCTL(IoctlRequest& request) {
                         static_cast<off64_t>(range.offset), static_cast<off64_t>(range.length));
       } while (result != 0 && errno == EINTR);
       if (result == 0) return true;
-      return Fail(PosixError(FileErrorCode::WriteFailed, ERROR_LOCATION_AT("IOCTL", 491)));
+      return Fail(MakePosixFileError(FileErrorCode::WriteFailed, nullptr, nullptr,
+                                     ERROR_LOCATION_AT("IOCTL", 491)));
     }
     default:
       return file_object::IOCTL(request);

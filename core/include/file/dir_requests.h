@@ -25,6 +25,15 @@ struct FileSystemDeviceRequest : IoctlRequest {
   std::uint32_t minor;
 };
 
+// "RMTR": removes everything below the directory and, unless `keepRoot`, the directory
+// itself, without following symbolic links. A directory that does so sets `done` and leaves
+// the first failure as its last error; for any other the request is not supported.
+struct TreeRemovalRequest : IoctlRequest {
+  static constexpr std::uint64_t kCode = MakeIoctlCode("RMTR");
+  bool keepRoot;
+  bool done;
+};
+
 // "GFST": the upper-case name of the directory's file-system type, empty when the type is
 // unknown. A name longer than the buffer is cut to fit, always with its terminating zero.
 struct FileSystemTypeRequest : IoctlRequest {

@@ -52,6 +52,10 @@ class file_object : private Common::NonCopyable {
 
 // The object's last error; the object holds Common::Success afterwards.
 Common::Error TakeLastError(file_object& object) noexcept;
+// The same for an object known to have failed: one that stored no reason answers
+// ReadFailed with the given location.
+Common::Error TakeFailure(file_object& object, Common::LineTag tag, const char* file,
+                          const char* function, std::uint32_t line) noexcept;
 
 class i_file : public virtual file_object {
  public:

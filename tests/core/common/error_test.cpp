@@ -129,6 +129,24 @@ TEST(ErrorTest, AddSubErrorChainsCausesInOrder) {
   EXPECT_TRUE(error.GetSubError().GetSubError().GetSubError().IsSuccess());
 }
 
+TEST(ErrorTest, ContainsLooksAtTheHeadAndEveryCause) {
+  Error cause = Make(2);
+  cause.AddSubError(Make(3));
+  Error error = Make(1);
+  error.AddSubError(cause);
+  AddPosixError(cause, ENOENT);  // a change of the cause after it was attached
+  struct Case {
+    std::uint32_t code;
+    bool contained;
+  };
+  const Case cases[] = {{1, true},  {2, true}, {3, true}, {kPosixErrorCode, false},
+                        {4, false}, {0, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(error.Contains(c.code), c.contained) << c.code;
+  }
+  EXPECT_FALSE(Success.Contains(0));
+}
+
 TEST(ErrorTest, AddingEmptyRemovesCausesOfExclusiveHead) {
   Error error = Make(1);
   error.AddSubError(Make(2));

@@ -79,6 +79,23 @@ TEST(FileObjectTest, TakeLastErrorOfCleanObjectIsSuccess) {
   EXPECT_TRUE(TakeLastError(file).IsSuccess());
 }
 
+TEST(FileObjectTest, TakeFailureAnswersTheStoredFailureOrReadFailedAtTheGivenPlace) {
+  VectorFile file({'a'});
+  file.failNextRead_ = true;
+  char buffer[1];
+  std::uint64_t count = 0;
+  file.Read(buffer, 1, count);
+  const Common::ErrorNode* stored = file.GetLastError().GetHead();
+  EXPECT_EQ(TakeFailure(file, ERROR_LOCATION_AT("Fallback", 7)).GetHead(), stored);
+  EXPECT_TRUE(file.GetLastError().IsSuccess());
+
+  // A file that answered false without storing why.
+  const Common::Error fallback = TakeFailure(file, ERROR_LOCATION_AT("Fallback", 7));
+  EXPECT_EQ(fallback.GetCode(), kReadFailed);
+  EXPECT_STREQ(fallback.GetHead()->function, "Fallback");
+  EXPECT_EQ(fallback.GetHead()->line, 7u);
+}
+
 TEST(FileObjectTest, NotSupportedDefaultsStoreOnlyOnCleanObject) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -129,6 +130,8 @@ struct Tree {
   std::map<std::string, std::uint32_t> entries;
   std::set<std::string> denied;  // entries whose removal or creation is refused
   std::vector<std::string> log;
+  // Directories whose listing stops with this error after their first entry.
+  std::map<std::string, Common::Error> stoppedListings;
 
   bool Has(const std::string& path) const { return path == "/" || entries.count(path) != 0; }
   bool IsDir(const std::string& path) const {
@@ -159,15 +162,18 @@ std::string ParentOf(const std::string& path) {
 
 class MemoryIterator : public i_dir::iterator {
  public:
-  explicit MemoryIterator(std::vector<std::pair<std::string, std::uint32_t>> entries)
-      : entries_(std::move(entries)) {
-    if (entries_.empty()) Fail(MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION));
+  // The listing ends with `end`, EndOfData when that is empty.
+  explicit MemoryIterator(std::vector<std::pair<std::string, std::uint32_t>> entries,
+                          Common::Error end = {})
+      : entries_(std::move(entries)),
+        end_(end.IsSuccess() ? MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION) : end) {
+    if (entries_.empty()) Fail(end_);
   }
 
   bool Next() override {
     if (HasFailed()) return false;
     if (++index_ < entries_.size()) return true;
-    return Fail(MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION));
+    return Fail(end_);
   }
   std::unique_ptr<file_identifier> GetIdentifier() override { return nullptr; }
   const char16_t* GetName() override {
@@ -179,6 +185,7 @@ class MemoryIterator : public i_dir::iterator {
 
  private:
   std::vector<std::pair<std::string, std::uint32_t>> entries_;
+  Common::Error end_;
   std::size_t index_ = 0;
   Common::String name_;
 };
@@ -230,7 +237,13 @@ class MemoryDir : public rio_dir {
   std::unique_ptr<i_dir> OpenPath(const char16_t*&) override { return Unsupported(); }
   std::unique_ptr<iterator> GetIterator() override {
     if (!tree_.IsDir(path_)) return Unsupported();
-    return std::make_unique<MemoryIterator>(tree_.Children(path_));
+    const auto stopped = tree_.stoppedListings.find(path_);
+    if (stopped == tree_.stoppedListings.end()) {
+      return std::make_unique<MemoryIterator>(tree_.Children(path_));
+    }
+    auto children = tree_.Children(path_);
+    children.resize(1);
+    return std::make_unique<MemoryIterator>(std::move(children), stopped->second);
   }
   std::unique_ptr<iterator> GetIterator(const char16_t*) override { return Unsupported(); }
   std::unique_ptr<iterator> GetIterator(const file_identifier*) override { return Unsupported(); }
@@ -472,6 +485,32 @@ TEST(RemoveDirTreeTest, GoesOnAfterAFailureAndAnswersTheFirst) {
 
   MemoryDir missing(tree, "/m");
   EXPECT_EQ(RemoveDirTree(missing, true).GetCode(), Code(FileErrorCode::NotSupported));
+}
+
+TEST(RemoveDirTreeTest, ListingThatStopsEarlyIsAFailureUnlessItsCauseIsErrnoZero) {
+  const auto endWithErrno = [](int errnoValue) {
+    Common::Error end = MakeFileError(FileErrorCode::EndOfData, ERROR_LOCATION);
+    Common::AddPosixError(end, errnoValue);
+    return end;
+  };
+  const struct {
+    const char* what;
+    Common::Error end;
+    std::uint32_t code;
+  } cases[] = {
+      {"read failure", MakeFileError(FileErrorCode::ReadFailed, ERROR_LOCATION),
+       Code(FileErrorCode::ReadFailed)},
+      {"end with an errno", endWithErrno(EIO), Code(FileErrorCode::EndOfData)},
+      {"end with errno 0", endWithErrno(0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree{{{"/r", 128}, {"/r/a", 0}, {"/r/b", 0}}, {}, {}, {{"/r", c.end}}};
+    MemoryDir root(tree, "/r");
+    EXPECT_EQ(RemoveDirTree(root, true).GetCode(), c.code);
+    EXPECT_EQ(tree.log, std::vector<std::string>{"unlink /r/a"});
+    EXPECT_TRUE(root.GetLastError().IsSuccess());
+  }
 }
 
 TEST(ControlRequestSendersTest, SendTheirRecordsAndTakeTheAnswer) {

@@ -56,6 +56,31 @@ TEST(MemoryFileTest, WritesOverwriteAndExtendReadsStopAtTheEnd) {
   EXPECT_EQ(Content(*file), "abghXYZ");
 }
 
+TEST(MemoryFileTest, WriteFromTheOwnContentCopiesWhatStoodThereBefore) {
+  struct Case {
+    std::uint64_t position;
+    std::uint64_t sourceOffset;
+    std::uint64_t size;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {2, 0, 4, "ababcd"},                         // grows, so the content moves
+      {6, 0, 4, std::string("abcd\0\0abcd", 10)},  // grows past a gap
+      {1, 0, 3, "aabc"},                           // overlaps forwards in place
+      {0, 1, 3, "bcdd"},                           // overlaps backwards in place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const auto file = CreateMemoryFile();
+    ASSERT_TRUE(file->Write("abcd", 4));
+    file->Seek(c.position);
+    std::uint64_t count = 0;
+    EXPECT_TRUE(file->Write(file->GetData() + c.sourceOffset, c.size, count));
+    EXPECT_EQ(count, c.size);
+    EXPECT_EQ(Content(*file), c.expected);
+  }
+}
+
 TEST(MemoryFileTest, WriteIsCutAtTheLimitWithoutError) {
   const auto file = CreateMemoryFile(kLimit);
   file->Seek(kLimit - 4);

@@ -11,6 +11,7 @@
 
 #include "core/file/unix/posix_dir.h"
 #include "core/include/file/file_error.h"
+#include "tests/core/common/recording_assertions.h"
 #include "tests/core/file/memory_backup_stream.h"
 #include "tests/core/file/unix/scratch.h"
 
@@ -291,21 +292,30 @@ TEST_F(RestoreTest, KindChangedByLaterChunk_Fails) {
   EXPECT_TRUE(Exists(Entry()));  // a directory that was made stays
 }
 
-TEST_F(RestoreTest, OwnerNotSet_IsReportedEvenWhenTheCallbackIgnoresIt) {
+TEST_F(RestoreTest, OwnerNotSet_TheAnswerDecidesWhetherTheOwnerOnlyEntryStays) {
   OwnerRefusingDir refusing(scratch.Path());
-  for (int answer : {-1, 0, 2}) {
+  const struct {
+    int answer;  // -1: no callback
+    bool kept;
+  } cases[] = {{-1, true}, {0, false}, {1, false}, {2, true}, {7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
     stream.Reset();
     Add(ChunkType::PlainData, "data");
     Add(ChunkType::EntryType, TypeRecord(20, 0, S_IFREG | 0644));
-    AnsweringCallback callback(answer);
-    const Common::Error error = Restore(refusing, answer < 0 ? nullptr : &callback);
-    EXPECT_EQ(error.GetCode(), Code(FileErrorCode::AccessDenied)) << "answer " << answer;
-    EXPECT_FALSE(Exists(Entry())) << "answer " << answer;
-    if (answer >= 0) {
+    AnsweringCallback callback(c.answer);
+    Common::Testing::RecordingAssertions assertions;
+    const Common::Error error = Restore(refusing, c.answer < 0 ? nullptr : &callback);
+    EXPECT_EQ(error.GetCode(), c.kept ? 0u : Code(FileErrorCode::AccessDenied));
+    EXPECT_EQ(StatOf(Entry()).st_mode, c.kept ? S_IFREG | 0600u : 0u);
+    EXPECT_EQ(FileTest::ReadWholeFile(Entry()), c.kept ? "data" : "");
+    EXPECT_EQ(assertions.Has("false", "core/file/restore.cpp", 1184), c.answer == 1);
+    if (c.answer >= 0) {
       EXPECT_EQ(callback.askedCode, Code(FileErrorCode::SecurityNotRestored));
       EXPECT_EQ(callback.causeCode, Code(FileErrorCode::AccessDenied));
       EXPECT_EQ(callback.askedPath, u"e");
     }
+    unlink(Entry().c_str());
   }
 }
 

@@ -89,6 +89,21 @@ TEST_F(PosixDirIteratorTest, SymbolicLinkReportsItselfAndKeepsItsTarget) {
   EXPECT_EQ(std::u16string(entry->GetSymLinkTarget()), u"../t");
 }
 
+TEST_F(PosixDirIteratorTest, LinkTextThatCannotBeReadIsNullThenEmpty) {
+  ASSERT_EQ(symlink("../t", (scratch_ / "l").c_str()), 0);
+  posix_dir dir(scratch_.Path());
+  std::unique_ptr<i_dir::iterator> entry = dir.GetIterator(u"l");
+  ASSERT_NE(entry, nullptr);
+  // The status was taken at construction; the read of the text comes too late.
+  ASSERT_EQ(unlink((scratch_ / "l").c_str()), 0);
+  EXPECT_EQ(entry->GetSymLinkTarget(), nullptr);
+  const char16_t* again = entry->GetSymLinkTarget();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::u16string(again), u"");
+  EXPECT_EQ(entry->GetKind(), EntryKind::SymbolicLink);
+  EXPECT_TRUE(entry->GetLastError().IsSuccess());
+}
+
 TEST_F(PosixDirIteratorTest, AttributesComeFromLstat) {
   const std::string path = scratch_.WriteFile("f", std::string(5000, 'x'));
   const timeval times[2] = {{7, 250000}, {5, 7900}};  // access, modification

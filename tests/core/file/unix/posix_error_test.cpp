@@ -94,6 +94,16 @@ TEST(PosixFileErrorTest, NoFirstPathGivesNoFields) {
   EXPECT_EQ(error.GetSubError().GetNumberField("code"), EIO);
 }
 
+TEST(PosixFileErrorTest, FileCodeFormCarriesTheCodesOwnMessage) {
+  errno = EISDIR;
+  const Common::Error error =
+      MakePosixFileError(FileErrorCode::RemoveFailed, "/d", nullptr, ERROR_LOCATION);
+  EXPECT_EQ(error.GetCode(), ToCode(FileErrorCode::RemoveFailed));
+  EXPECT_EQ(error.GetMessage(), GetFileErrorMessage(FileErrorCode::RemoveFailed));
+  EXPECT_STREQ(error.GetTextField("path"), "/d");
+  EXPECT_EQ(error.GetSubError().GetNumberField("code"), EISDIR);
+}
+
 TEST(PosixFileErrorTest, TwoPathErrorHasNoPosixCause) {
   errno = ENOENT;
   const Common::Error error =
