@@ -62,24 +62,61 @@ function(wendrel_test name)
 endfunction()
 
 # wendrel_fuzzer(<target> SOURCES ... LINK ... [SECONDS n])
-# A libFuzzer program (clang builds only) and a short CTest run of it.
+# A libFuzzer program (clang builds only) and a short CTest run of it. The run starts from the
+# seeds in tests/fuzz_corpus/<target>/, which it only reads: libFuzzer writes what it finds
+# into the first corpus directory it is given, here one in the build tree that later runs go
+# on from. Without SECONDS the runs share WENDREL_FUZZ_SECONDS of wall time, going
+# WENDREL_FUZZ_PARALLEL at once, so the stage keeps its length as targets are added.
+set(WENDREL_FUZZ_SECONDS 50 CACHE STRING "Wall time in seconds of all short fuzz runs together")
+set(WENDREL_FUZZ_PARALLEL 8 CACHE STRING "How many short fuzz runs go at once")
+
 function(wendrel_fuzzer name)
   if(NOT WENDREL_FUZZ)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LINK" ${ARGN})
-  if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 10)
+  set(_seeds ${CMAKE_SOURCE_DIR}/tests/fuzz_corpus/${name})
+  if(NOT IS_DIRECTORY ${_seeds})
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${_seeds}")
   endif()
   wendrel_program(${name} "${ARG_SOURCES}" "${ARG_LINK}")
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${_corpus})
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10
-           -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_ ${_corpus})
+  if(ARG_SECONDS)
+    set_target_properties(${name} PROPERTIES WENDREL_FUZZ_SECONDS ${ARG_SECONDS})
+  else()
+    set_property(GLOBAL APPEND PROPERTY WENDREL_SHARED_FUZZERS ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WENDREL_FUZZERS ${name})
+  # The time is a target property, set once every target is known.
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=$<TARGET_PROPERTY:${name},WENDREL_FUZZ_SECONDS>
+                   -timeout=10 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_ ${_corpus}
+                   ${_seeds})
   set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300)
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# Gives the runs without SECONDS their share of the stage: every run takes a place among the
+# WENDREL_FUZZ_PARALLEL, and each round of them gets an equal part of WENDREL_FUZZ_SECONDS.
+function(wendrel_share_fuzz_time)
+  get_property(_all GLOBAL PROPERTY WENDREL_FUZZERS)
+  get_property(_shared GLOBAL PROPERTY WENDREL_SHARED_FUZZERS)
+  list(LENGTH _all _count)
+  if(_count EQUAL 0)
+    return()
+  endif()
+  math(EXPR _rounds "(${_count} + ${WENDREL_FUZZ_PARALLEL} - 1) / ${WENDREL_FUZZ_PARALLEL}")
+  math(EXPR _seconds "${WENDREL_FUZZ_SECONDS} / ${_rounds}")
+  if(_seconds LESS 5)
+    set(_seconds 5)
+  endif()
+  foreach(_fuzzer IN LISTS _shared)
+    set_target_properties(${_fuzzer} PROPERTIES WENDREL_FUZZ_SECONDS ${_seconds})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL wendrel_share_fuzz_time)
 
 # Umbrella targets that the test script builds in the ThreadSanitizer and fuzz trees.
 add_custom_target(concurrent_tests)

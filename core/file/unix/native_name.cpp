@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <mutex>
 
 #include "core/common/module_path.h"
@@ -20,6 +20,9 @@ constexpr char16_t kEscapeBase = 0xF800;
 constexpr char16_t kFirstEscape = 0xF880;
 constexpr char16_t kLastEscape = 0xF8FF;
 
+// What ICU's overflow buffer of a converter holds; its converters hand over at most 8 bytes.
+constexpr int32_t kMaxEscapedSequence = 32;
+
 bool IsEscape(char16_t unit) { return unit >= kFirstEscape && unit <= kLastEscape; }
 
 constinit Common::Mutex g_converterMutex;
@@ -30,12 +33,17 @@ constinit std::atomic<UConverter*> g_converter{nullptr};
 void EscapeUndecodableBytes(const void*, UConverterToUnicodeArgs* args, const char* bytes,
                             int32_t length, UConverterCallbackReason reason, UErrorCode* error) {
   if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
-  *error = U_ZERO_ERROR;
-  for (int32_t i = 0; i < length && U_SUCCESS(*error); ++i) {
+  // All units go out in one write: ICU keeps what does not fit in the target for its next
+  // call, whereas a unit written after an overflow would be lost. A longer sequence than the
+  // overflow buffer holds leaves the error, so the conversion fails.
+  if (length > kMaxEscapedSequence) return;
+  UChar units[kMaxEscapedSequence];
+  for (int32_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    const UChar unit = byte >= 0x80 ? static_cast<UChar>(kEscapeBase + byte) : byte;
-    ucnv_cbToUWriteUChars(args, &unit, 1, 0, error);
+    units[i] = byte >= 0x80 ? static_cast<UChar>(kEscapeBase + byte) : byte;
   }
+  *error = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, units, length, 0, error);
 }
 
 void UnescapeRawBytes(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
@@ -60,17 +68,36 @@ UConverter* OpenNameConverter() {
   return converter;
 }
 
+// Appends what one streaming conversion produces, growing the text whenever the target is
+// full: the length is that of the real conversion, never a separate measurement that could
+// disagree with it. `step` converts into (target, limit) and advances target.
+template <typename Text, typename Step>
+bool AppendConverted(Text& out, std::size_t expected, Step step) {
+  std::size_t done = out.size();
+  out.resize(done + expected);
+  for (;;) {
+    auto* target = out.data() + done;
+    UErrorCode error = U_ZERO_ERROR;
+    step(target, out.data() + out.size(), error);
+    done = static_cast<std::size_t>(target - out.data());
+    if (error != U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(done);
+      return U_SUCCESS(error);
+    }
+    out.resize(out.size() + out.size() / 2 + 16);
+  }
+}
+
 bool ConvertRunToNative(UConverter* converter, const char16_t* units, int32_t count,
                         std::string& out) {
-  UErrorCode error = U_ZERO_ERROR;
-  const int32_t length = ucnv_fromUChars(converter, nullptr, 0, units, count, &error);
-  if (error != U_BUFFER_OVERFLOW_ERROR && error != U_STRING_NOT_TERMINATED_WARNING) return false;
-  auto bytes = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
-  error = U_ZERO_ERROR;
-  ucnv_fromUChars(converter, bytes.get(), length + 1, units, count, &error);
-  if (U_FAILURE(error)) return false;
-  out.append(bytes.get(), static_cast<std::size_t>(length));
-  return true;
+  ucnv_resetFromUnicode(converter);
+  const UChar* source = units;
+  // ICU's bound for the run: one call does it.
+  const auto bound = static_cast<std::size_t>(
+      UCNV_GET_MAX_BYTES_FOR_STRING(count, ucnv_getMaxCharSize(converter)));
+  return AppendConverted(out, bound, [&](char*& target, char* limit, UErrorCode& error) {
+    ucnv_fromUnicode(converter, &target, limit, &source, units + count, nullptr, true, &error);
+  });
 }
 
 // Runs outside the escape range go through the converter, escapes become their bytes. Called
@@ -115,14 +142,16 @@ Common::String FromNativeFileName(const char* name) {
   const char* text = name ? name : "";
   std::lock_guard lock(g_converterMutex);
   UConverter* converter = OpenNameConverter();
-  UErrorCode error = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, nullptr, 0, text, -1, &error);
-  if (error != U_BUFFER_OVERFLOW_ERROR && error != U_STRING_NOT_TERMINATED_WARNING) return {};
-  Common::String out(static_cast<std::size_t>(length) + 1, u'\0');
-  error = U_ZERO_ERROR;
-  ucnv_toUChars(converter, out.data(), length + 1, text, -1, &error);
-  if (U_FAILURE(error)) return {};
-  out.resize(static_cast<std::size_t>(length));
+  ucnv_resetToUnicode(converter);
+  const std::size_t size = std::strlen(text);
+  const char* source = text;
+  Common::String out;
+  // One unit per byte is enough for UTF-8 and the single-byte charsets.
+  if (!AppendConverted(out, size, [&](UChar*& target, UChar* limit, UErrorCode& error) {
+        ucnv_toUnicode(converter, &target, limit, &source, text + size, nullptr, true, &error);
+      })) {
+    return {};
+  }
   // A name that holds the escape characters themselves would come back as other bytes;
   // such a name keeps every byte above 0x7F as its escape instead.
   if (std::any_of(out.begin(), out.end(), IsEscape)) {

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,37 @@ TEST_F(NativeNameTest, UndecodableBytesRoundTripThroughEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.native);
+    EXPECT_EQ(FromNativeFileName(c.native.c_str()), c.name);
+    EXPECT_EQ(ToNativeFileName(c.name.c_str()), c.native);
+  }
+}
+
+// ICU converts in chunks of 1024 units or bytes; a sequence that straddles the end of one
+// keeps every unit in both directions, and the characters after it keep their decoding.
+TEST_F(NativeNameTest, LongNamesRoundTripAcrossConversionChunks) {
+  const std::string undecodable = "\xF3\xBC\xBC";
+  const std::u16string escaped = u"\uF8F3\uF8BC\uF8BC";
+  struct Case {
+    std::string native;
+    std::u16string name;
+  };
+  const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+  const auto ua = [](std::size_t n) { return std::u16string(n, u'a'); };
+  std::vector<Case> cases = {
+      {a(1023) + undecodable + a(1022) + undecodable, ua(1023) + escaped + ua(1022) + escaped},
+      {a(1023) + "\xE2\x82" + a(1023) + "\xE2\x82",
+       ua(1023) + u"\uF8E2\uF882" + ua(1023) + u"\uF8E2\uF882"},
+  };
+  for (const std::size_t before : {1021u, 1022u, 1023u, 1024u, 2045u, 2046u, 2047u, 2048u}) {
+    cases.push_back({a(before) + undecodable + "\xC3\xA9", ua(before) + escaped + u"\u00e9"});
+    // Ends with a lead byte whose sequence the end of the name cuts short.
+    cases.push_back(
+        {a(before) + "\xC3\xA9\xF0\x9F\x98\x80\xE9", ua(before) + u"\u00e9\U0001F600\uF8E9"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.native.size() << " bytes, ending "
+                 << testing::PrintToString(c.native.substr(c.native.size() - 9)));
     EXPECT_EQ(FromNativeFileName(c.native.c_str()), c.name);
     EXPECT_EQ(ToNativeFileName(c.name.c_str()), c.native);
   }

@@ -159,6 +159,22 @@ TEST_F(PosixBackupTest, Restore_NeverWritesThroughALinkInTheEntrysPlace) {
   EXPECT_EQ(FileTest::ReadWholeFile(outside), "keep");
 }
 
+TEST_F(PosixBackupTest, RoundTrip_LinkTargetStraddlingTheConvertersChunks) {
+  // Undecodable sequences at the ends of the name converter's first two chunks.
+  const std::string target =
+      std::string(1023, 'a') + "\xF3\xBC\xBC" + std::string(1022, 'a') + "\xF3\xBC\xBC";
+  ASSERT_EQ(symlink(target.c_str(), (scratch / "l").c_str()), 0);
+  ASSERT_TRUE(BackUp(dir, "l"));
+
+  ASSERT_EQ(mkdir((scratch / "other").c_str(), 0755), 0);
+  posix_dir other(scratch / "other");
+  ASSERT_TRUE(Restore(other, u"l").IsSuccess());
+  char restored[4096];
+  const ssize_t length = readlink((scratch / "other/l").c_str(), restored, sizeof restored);
+  ASSERT_GE(length, 0);
+  EXPECT_EQ(std::string(restored, static_cast<std::size_t>(length)), target);
+}
+
 TEST_F(PosixBackupTest, Restore_AttributesOnlyOntoRegularFiles) {
   stream.chunks.push_back({ChunkType::Attributes, std::string("\x10\0\0\0", 4)});
   stream.chunks.push_back({ChunkType::ExtendedAttributes, XattrRecord("user.a", "x")});
