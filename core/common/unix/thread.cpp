@@ -53,6 +53,16 @@ int LevelForPriority(int priority, int min, int max) noexcept {
   return 2;
 }
 
+namespace {
+
+constinit std::atomic<ThreadCreateFunction> g_createThread{&pthread_create};
+
+}  // namespace
+
+ThreadCreateFunction SetThreadCreatorForTesting(ThreadCreateFunction create) noexcept {
+  return g_createThread.exchange(create ? create : &pthread_create);
+}
+
 }  // namespace Detail
 
 namespace {
@@ -125,7 +135,7 @@ Thread::Thread(Function function, void* argument) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   pthread_t handle = 0;
-  const int created = pthread_create(&handle, nullptr, &RunThread, data_);
+  const int created = Detail::g_createThread.load()(&handle, nullptr, &RunThread, data_);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   GuardLock lock(data_);
   if (created != 0) {
@@ -168,7 +178,9 @@ void Thread::Wait() {
 bool Thread::Wait(std::uint32_t milliseconds) {
   {
     GuardLock lock(data_);
-    if (data_->handle == 0) return true;
+    // Without a handle the thread was waited for already (finished), or it never started and
+    // nothing will ever finish it.
+    if (data_->handle == 0) return data_->finished;
     const timespec deadline = Detail::MonotonicDeadline(milliseconds);
     while (!data_->finished) {
       const int waited = pthread_cond_timedwait(&data_->finishedSignal, &data_->guard, &deadline);

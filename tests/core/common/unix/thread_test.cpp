@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -190,6 +191,32 @@ TEST(Thread, MisuseIsReportedAndTheCallGoesOn) {
       (std::vector<std::string>{
           AssertionText("!Data->Handle && \"Wait() not called for destroying thread.\"", file, 126),
           AssertionText("Data->Handle", file, 263), AssertionText("Data->Handle", file, 272)}));
+}
+
+int RefuseToCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+std::int32_t MarkRun(void* ran) {
+  *static_cast<bool*>(ran) = true;
+  return 7;
+}
+
+TEST(Thread, FailedCreationIsReportedAndTheThreadNeverFinishes) {
+  AssertionRecorder recorder;
+  bool ran = false;
+  const Detail::ThreadCreateFunction previous = Detail::SetThreadCreatorForTesting(&RefuseToCreate);
+  {
+    Thread thread(&MarkRun, &ran);
+    Detail::SetThreadCreatorForTesting(previous);
+    EXPECT_EQ(thread.GetHandle(), 0U);
+    // Nothing will ever finish it: a limited wait answers false.
+    EXPECT_FALSE(thread.Wait(0));
+    EXPECT_FALSE(thread.Wait(50));
+    thread.Wait();
+    EXPECT_EQ(thread.GetExitCode(), -1);
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(recorder.Take(), (std::vector<std::string>{AssertionText(
+                                 "!\"pthread_create failed\"", SourcePath(kThreadSource), 115)}));
 }
 
 TEST(ThreadPriority, LevelsMapOntoThePolicyRange) {
