@@ -20,12 +20,7 @@ namespace {
 using Testing::AssertionRecorder;
 using Testing::AssertionText;
 
-constexpr char kThreadSource[] = "core/common/unix/thread.cpp";
-
-std::string SourcePath(const char* relative) {
-  const std::string file = __FILE__;
-  return file.substr(0, file.find("tests/core/common/")) + relative;
-}
+constexpr char kThreadSource[] = "thread_unix";
 
 std::int32_t ReturnSeven(void*) { return 7; }
 
@@ -185,7 +180,7 @@ TEST(Thread, MisuseIsReportedAndTheCallGoesOn) {
   finished.Wait();
   finished.SetPriority(3);
   EXPECT_EQ(finished.GetPriority(), 2);
-  const std::string file = SourcePath(kThreadSource);
+  const std::string file = kThreadSource;
   EXPECT_EQ(
       recorder.Take(),
       (std::vector<std::string>{
@@ -215,8 +210,9 @@ TEST(Thread, FailedCreationIsReportedAndTheThreadNeverFinishes) {
     EXPECT_EQ(thread.GetExitCode(), -1);
   }
   EXPECT_FALSE(ran);
-  EXPECT_EQ(recorder.Take(), (std::vector<std::string>{AssertionText(
-                                 "!\"pthread_create failed\"", SourcePath(kThreadSource), 115)}));
+  EXPECT_EQ(
+      recorder.Take(),
+      (std::vector<std::string>{AssertionText("!\"pthread_create failed\"", kThreadSource, 115)}));
 }
 
 TEST(ThreadPriority, LevelsMapOntoThePolicyRange) {
