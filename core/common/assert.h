@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/common/source_name.h"
+
 namespace Common {
 
 // Receives the texts of the "event" action (level 5, facility 0, code 27).
@@ -51,7 +53,7 @@ std::uint32_t ParseAssertActions(const char* value, bool* readsLogTarget);
 }  // namespace Detail
 }  // namespace Common
 
-// Reports `condition` through AssertFailed when it does not hold; evaluates to true when
-// it holds.
+// Reports `condition` through AssertFailed, with the source name of this file
+// (core/common/source_name.h), when it does not hold; evaluates to true when it holds.
 #define COMMON_ASSERT(condition) \
-  ((condition) ? true : (::Common::AssertFailed(#condition, __FILE__, __LINE__), false))
+  ((condition) ? true : (::Common::AssertFailed(#condition, COMMON_SOURCE_NAME, __LINE__), false))

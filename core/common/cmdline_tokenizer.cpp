@@ -1,4 +1,6 @@
 // Command-line tokenizer: a character-level event source and the driver that builds tokens.
+#define COMMON_SOURCE_NAME "cmdline_tokenizer"
+
 #include "core/common/cmdline_tokenizer.h"
 
 #include <string>

@@ -1,4 +1,6 @@
 // Error value, node records, the POSIX and out-of-memory nodes and Common::Success.
+#define COMMON_SOURCE_NAME "core/common/error"
+
 #include "core/common/error.h"
 
 #include <atomic>

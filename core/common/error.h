@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "core/common/source_name.h"
 #include "core/common/string.h"
 #include "ext/include/host/api.h"
 
 namespace Common {
 
-// Source-location tag: a number fixed per source file plus the line number.
+// Source-location tag: a number fixed per source name plus the line number.
 using LineTag = std::uint64_t;
 
 struct ErrorNode;
@@ -131,11 +132,11 @@ inline constexpr std::uint32_t kOutOfMemoryErrorCode = 0xFFF2;
 
 namespace Detail {
 
-// A stable 64-bit base per source file (FNV-1a of its path) with room for the line.
-consteval LineTag FileLineTagBase(const char* path) {
+// A stable 64-bit base per source name (FNV-1a of the name) with room for the line.
+consteval LineTag FileLineTagBase(const char* name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (; *path; ++path) {
-    hash = (hash ^ static_cast<unsigned char>(*path)) * 0x100000001b3ULL;
+  for (; *name; ++name) {
+    hash = (hash ^ static_cast<unsigned char>(*name)) * 0x100000001b3ULL;
   }
   return hash & ~0xFFFFFULL;
 }
@@ -143,11 +144,11 @@ consteval LineTag FileLineTagBase(const char* path) {
 }  // namespace Detail
 }  // namespace Common
 
-// The source location of an error made here: line tag, file, function and line.
-#define ERROR_LOCATION \
-  ::Common::Detail::FileLineTagBase(__FILE__) + __LINE__, __FILE__, __func__, __LINE__
+// The source location of an error made here: line tag, source name
+// (core/common/source_name.h), function and line.
+#define ERROR_LOCATION COMMON_SOURCE_TAG_BASE + __LINE__, COMMON_SOURCE_NAME, __func__, __LINE__
 
 // The same with a fixed function name and line, for errors whose location is part of
 // their contract.
 #define ERROR_LOCATION_AT(function, line) \
-  ::Common::Detail::FileLineTagBase(__FILE__) + (line), __FILE__, function, line
+  COMMON_SOURCE_TAG_BASE + (line), COMMON_SOURCE_NAME, function, line

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/common/dynamic_buffer.h"
@@ -35,19 +36,30 @@ const char* FieldNamesOf(const ErrorNode* node) {
   return reinterpret_cast<const char*>(node) + ReadU32(node, kNamesOffsetAt);
 }
 
+thread_local std::uint64_t t_fieldNameSteps = 0;
+
+// The message follows the value offsets, which tells how many there are.
+std::size_t ValueCountOf(const ErrorNode* node) {
+  return (Detail::GetRecordWord(node, 0) - kValueOffsetsAt) / sizeof(std::uint32_t);
+}
+
+// The typed value (its type byte first) of the field at `index`.
+const unsigned char* ValueAt(const ErrorNode* node, std::size_t index) {
+  return reinterpret_cast<const unsigned char*>(node) +
+         ReadU32(node, kValueOffsetsAt + index * sizeof(std::uint32_t));
+}
+
 // The value after the type byte of field `name`, when that field has type `type`.
 const unsigned char* FindValue(const ErrorNode* node, const char* name, Detail::FieldType type) {
-  // The message follows the value offsets, which tells how many there are.
-  const std::size_t valueCount =
-      (Detail::GetRecordWord(node, 0) - kValueOffsetsAt) / sizeof(std::uint32_t);
+  const std::size_t valueCount = ValueCountOf(node);
   const std::string_view wanted(name);
   std::string_view names(FieldNamesOf(node));
   for (std::size_t index = 0; index < valueCount; ++index) {
+    ++t_fieldNameSteps;
     const std::size_t comma = names.find(',');
     const std::string_view entry = names.substr(0, comma);
     if (entry == wanted) {
-      const auto* value = reinterpret_cast<const unsigned char*>(node) +
-                          ReadU32(node, kValueOffsetsAt + index * sizeof(std::uint32_t));
+      const unsigned char* value = ValueAt(node, index);
       return *value == static_cast<unsigned char>(type) ? value + 1 : nullptr;
     }
     if (comma == std::string_view::npos) break;
@@ -117,6 +129,63 @@ void AppendTypedText(DynamicBuffer& buffer, std::string_view name, char type,
   AppendText(buffer, text);
 }
 
+// One named field as the lookups answer it: a narrow text, else a UTF-16 text, else a number
+// (0 when the node has no such field).
+void AppendField(DynamicBuffer& buffer, std::string_view name, const char* text,
+                 const char16_t* wide, std::int64_t number, std::string& utf8) {
+  if (text != nullptr) {
+    AppendTypedText(buffer, name, 'A', text);
+  } else if (wide != nullptr) {
+    ConvertUtf16ToUtf8(utf8, wide);
+    AppendTypedText(buffer, name, 'W', utf8);
+  } else {
+    AppendText(buffer, name);
+    AppendValue(buffer, 'N');
+    AppendValue(buffer, number);
+  }
+}
+
+void AppendLookedUpFields(DynamicBuffer& buffer, const ErrorNode* node, std::string& utf8) {
+  std::string_view names(node->ops->GetFieldNames(node));
+  while (!names.empty()) {
+    const std::size_t comma = names.find(',');
+    const std::string name(names.substr(0, comma));
+    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    if (name.empty()) continue;
+    const char* text = node->ops->GetTextField(node, name.c_str());
+    const char16_t* wide = text ? nullptr : node->ops->GetWideTextField(node, name.c_str());
+    const std::int64_t number = text || wide ? 0 : node->ops->GetNumberField(node, name.c_str());
+    AppendField(buffer, name, text, wide, number, utf8);
+  }
+}
+
+// A read-back node looks each name up along its whole names text, so asking it field by
+// field costs the square of its number of fields. Walking names and values in step writes
+// the same bytes in one pass: a name answers with the value of its first entry among those
+// that have one (a name may repeat, and a comma inside a name shifts the names against the
+// values), and with the number 0 when there is none.
+void AppendReadBackFields(DynamicBuffer& buffer, const ErrorNode* node, std::string& utf8) {
+  const std::size_t valueCount = ValueCountOf(node);
+  std::unordered_map<std::string_view, std::size_t> firstIndex;
+  firstIndex.reserve(valueCount);
+  std::string_view names(FieldNamesOf(node));
+  for (std::size_t index = 0; !names.empty(); ++index) {
+    ++t_fieldNameSteps;
+    const std::size_t comma = names.find(',');
+    const std::string_view name = names.substr(0, comma);
+    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    const auto found =
+        index < valueCount ? firstIndex.try_emplace(name, index).first : firstIndex.find(name);
+    if (name.empty()) continue;
+    const unsigned char* value = found == firstIndex.end() ? nullptr : ValueAt(node, found->second);
+    const char type = value ? static_cast<char>(*value) : '\0';
+    std::int64_t number = 0;
+    if (type == 'N') std::memcpy(&number, value + 1, sizeof number);
+    AppendField(buffer, name, type == 'A' ? reinterpret_cast<const char*>(value + 1) : nullptr,
+                type == 'W' ? reinterpret_cast<const char16_t*>(value + 1) : nullptr, number, utf8);
+  }
+}
+
 void AppendNode(DynamicBuffer& buffer, const ErrorNode* node) {
   AppendValue(buffer, node->code);
   AppendValue(buffer, node->lineTag);
@@ -126,22 +195,10 @@ void AppendNode(DynamicBuffer& buffer, const ErrorNode* node) {
   ConvertUtf16ToUtf8(utf8, message.c_str(), message.size());
   AppendText(buffer, utf8);
 
-  std::string_view names(node->ops->GetFieldNames(node));
-  while (!names.empty()) {
-    const std::size_t comma = names.find(',');
-    const std::string name(names.substr(0, comma));
-    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
-    if (name.empty()) continue;
-    if (const char* text = node->ops->GetTextField(node, name.c_str())) {
-      AppendTypedText(buffer, name, 'A', text);
-    } else if (const char16_t* wide = node->ops->GetWideTextField(node, name.c_str())) {
-      ConvertUtf16ToUtf8(utf8, wide);
-      AppendTypedText(buffer, name, 'W', utf8);
-    } else {
-      AppendText(buffer, name);
-      AppendValue(buffer, 'N');
-      AppendValue(buffer, node->ops->GetNumberField(node, name.c_str()));
-    }
+  if (node->ops == &kReadBackOps) {
+    AppendReadBackFields(buffer, node, utf8);
+  } else {
+    AppendLookedUpFields(buffer, node, utf8);
   }
   if (node->file != nullptr) AppendTypedText(buffer, "$file", 'A', node->file);
   if (node->function != nullptr) AppendTypedText(buffer, "$func", 'A', node->function);
@@ -332,6 +389,12 @@ ErrorNode* ReadNode(const FormReader& form, std::size_t* at, std::int64_t count)
 }
 
 }  // namespace
+
+namespace Detail {
+
+std::uint64_t GetFieldNameStepsForTesting() noexcept { return t_fieldNameSteps; }
+
+}  // namespace Detail
 
 std::unique_ptr<unsigned char[]> SerializeError(const Error& error, std::uint32_t& length) {
   DynamicBuffer buffer;

@@ -18,4 +18,12 @@ std::unique_ptr<unsigned char[]> SerializeError(const Error& error, std::uint32_
 // interned for the life of the process.
 Error DeserializeError(const unsigned char* bytes, std::uint32_t length);
 
+namespace Detail {
+
+// How many field-name entries of read-back nodes the calling thread has stepped over so far,
+// in field lookups and in writing; tests bound the cost of writing with it.
+std::uint64_t GetFieldNameStepsForTesting() noexcept;
+
+}  // namespace Detail
+
 }  // namespace Common

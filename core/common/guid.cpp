@@ -1,4 +1,6 @@
 // GUIDs: text form, parsing and random version-4 GUIDs.
+#define COMMON_SOURCE_NAME "guid"
+
 #include "core/common/guid.h"
 
 #include <cstdio>
@@ -25,7 +27,7 @@ char* PutHex(char* out, std::uint32_t value, int digits) {
 
 bool GenerateGuid(Guid& guid, int kind) {
   if (kind != 0) {
-    AssertFailed("false", __FILE__, 56);
+    AssertFailed("false", COMMON_SOURCE_NAME, 56);
     return false;
   }
   std::uint8_t bytes[sizeof(Guid)];
@@ -51,7 +53,7 @@ std::string GuidToString(const Guid& guid) {
 
 bool StringToGuid(Guid& guid, const char* text) {
   if (text == nullptr) {
-    AssertFailed("t", __FILE__, 88);
+    AssertFailed("t", COMMON_SOURCE_NAME, 88);
     return false;
   }
   // The C library's scan rules are the contract of this form, leniencies included.

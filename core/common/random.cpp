@@ -1,4 +1,6 @@
 // Random bytes from the kernel's random devices, with a last-resort fallback.
+#define COMMON_SOURCE_NAME "random"
+
 #include "core/common/random.h"
 
 #include <fcntl.h>
@@ -117,12 +119,12 @@ bool GetRandomBytes(void* buffer, std::uint32_t size, int kind) {
   auto* out = static_cast<unsigned char*>(buffer);
   const int descriptor = g_devices.Descriptor(kind);
   if (descriptor < 0) {
-    AssertFailed("!\"Can't open random device\"", __FILE__, 201);
+    AssertFailed("!\"Can't open random device\"", COMMON_SOURCE_NAME, 201);
     return Fallback(out, size, kind);
   }
   if (size == 0) return true;
   if (!ReadFully(descriptor, out, size)) {
-    AssertFailed("!\"Can't read from random device\"", __FILE__, 191);
+    AssertFailed("!\"Can't read from random device\"", COMMON_SOURCE_NAME, 191);
     return Fallback(out, size, kind);
   }
   return true;

@@ -1,4 +1,6 @@
 // Enumerator over a vector of UTF-16 tokens.
+#define COMMON_SOURCE_NAME "token_enum"
+
 #include "core/common/token_enum.h"
 
 #include "core/common/error.h"

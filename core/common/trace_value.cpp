@@ -1,4 +1,6 @@
 // Trace values: the owned copy of a narrow text and the release of owned arrays.
+#define COMMON_SOURCE_NAME "core/common/trace"
+
 #include "core/common/trace_value.h"
 
 #include <cstring>
@@ -24,7 +26,7 @@ TraceValue::TraceValue(const char* text) : kind_(kNarrowText) {
 
 TraceValue::~TraceValue() {
   if (kind_ > kLastKind) {
-    AssertFailed("0", __FILE__, 206);
+    AssertFailed("0", COMMON_SOURCE_NAME, 206);
   } else if (OwnsArray(kind_)) {
     const std::unique_ptr<char[]> owned(
         reinterpret_cast<char*>(static_cast<std::uintptr_t>(payload_[0])));

@@ -1,4 +1,6 @@
 // Keyed strings of "resource.xml", read through the host's resource library.
+#define COMMON_SOURCE_NAME "core/common/xml_resource"
+
 #include "core/common/xml_resource.h"
 
 #include "core/common/assert.h"
@@ -13,7 +15,7 @@ namespace {
 class ResourceXml : NonCopyable {
  public:
   ResourceXml() : document_(ResourceApi::OpenXml(OpenResourceModule(), "resource.xml")) {
-    if (document_ == nullptr) AssertFailed("ResourceLoader", __FILE__, 25);
+    if (document_ == nullptr) AssertFailed("ResourceLoader", COMMON_SOURCE_NAME, 25);
   }
   ~ResourceXml() {
     if (document_ != nullptr) ResourceApi::CloseXml(document_);

@@ -1,4 +1,6 @@
 // The resource module: one shared handle per process and the module's files as si_file.
+#define COMMON_SOURCE_NAME "core/common/zipopen"
+
 #include "core/common/zipopen.h"
 
 #include <algorithm>

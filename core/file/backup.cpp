@@ -1,4 +1,6 @@
 // Backup of one directory entry as typed chunks: attributes, content, times and type record.
+#define COMMON_SOURCE_NAME "core/file/backup"
+
 #include "core/file/backup.h"
 
 #include <cstring>

@@ -1,4 +1,6 @@
 // Defaults of the directory interfaces.
+#define COMMON_SOURCE_NAME "core/include/file/dir"
+
 #include "core/include/file/dir.h"
 
 #include "core/include/file/file_error.h"
@@ -28,6 +30,11 @@ const char16_t* i_dir::GetDirPath() { return nullptr; }
 
 std::uint32_t i_dir::GetCapabilityFlags() { return 137; }
 
+// GetDriveSize, GetVolumeLabel and ResolveSymLinks report as the directory module itself,
+// the other defaults as the interface header.
+#undef COMMON_SOURCE_NAME
+#define COMMON_SOURCE_NAME "core/file/dir"
+
 bool i_dir::GetDriveSize(std::uint64_t& total, std::uint64_t& free, std::uint64_t& available) {
   total = free = available = 0;
   return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("GetDriveSize", 27)));
@@ -37,6 +44,9 @@ bool i_dir::GetVolumeLabel(char16_t* buffer, std::size_t capacity) {
   if (capacity != 0) buffer[0] = u'\0';
   return Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("GetVolumeLabel", 35)));
 }
+
+#undef COMMON_SOURCE_NAME
+#define COMMON_SOURCE_NAME "core/include/file/dir"
 
 bool i_dir::IsPathSeparator(char16_t character) { return character == u'/' || character == u'\\'; }
 
@@ -55,6 +65,9 @@ bool i_dir::EnableNotification(dir_notification*) {
 
 void i_dir::ResumeNotification() {}
 
+#undef COMMON_SOURCE_NAME
+#define COMMON_SOURCE_NAME "core/file/dir"
+
 i_dir::Resolved i_dir::ResolveSymLinks(const file_identifier* entry) {
   std::unique_ptr<i_dir> dir = OpenDir(u".");
   if (dir == nullptr) return {};
@@ -66,6 +79,9 @@ i_dir::Resolved i_dir::ResolveSymLinks(const file_identifier* entry) {
   }
   return {std::move(dir), std::move(clone)};
 }
+
+#undef COMMON_SOURCE_NAME
+#define COMMON_SOURCE_NAME "core/include/file/dir"
 
 std::unique_ptr<i_dir> si_dir::OpenSpecialDir(std::uint32_t) {
   Fail(MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenSpecialDir", 276)));

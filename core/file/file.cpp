@@ -1,4 +1,6 @@
 // Defaults of the file interfaces, the exact reads and writes and TakeLastError.
+#define COMMON_SOURCE_NAME "core/include/file/file"
+
 #include "core/include/file/file.h"
 
 #include "core/include/file/file_error.h"

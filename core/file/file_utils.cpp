@@ -1,4 +1,6 @@
 // Chunked copy, directory trees and the typed control-request senders.
+#define COMMON_SOURCE_NAME "core/file/utils"
+
 #include "core/file/file_utils.h"
 
 #include <memory>

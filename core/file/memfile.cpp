@@ -1,4 +1,6 @@
 // The memory file: reads, writes, seeks and truncation of a growable byte string.
+#define COMMON_SOURCE_NAME "core/file/memfile"
+
 #include "core/file/memfile.h"
 
 #include <algorithm>

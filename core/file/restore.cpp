@@ -1,4 +1,6 @@
 // Restore of one directory entry from backup chunks, Windows NT backup streams included.
+#define COMMON_SOURCE_NAME "core/file/backup"
+
 #include "core/file/restore.h"
 
 #include <algorithm>
@@ -152,7 +154,7 @@ class RestoreTarget {
     fileTarget_ = processor.CreateRegularFile(dir_, name_, kOwnerOnlyFileMode);
     const bool result = TakeDirectoryError(0);
     if ((fileTarget_ != nullptr) != result) {
-      Common::AssertFailed("(FileTarget != 0) == result", __FILE__, 965);
+      Common::AssertFailed("(FileTarget != 0) == result", COMMON_SOURCE_NAME, 965);
       if (fileTarget_ == nullptr) {
         return StoreFailure(
             MakeFileError(FileErrorCode::CreateFailed, ERROR_LOCATION_AT("MayCreate", 965)));
@@ -305,7 +307,8 @@ Common::Error CommonRestoreChunkProcessor::ProcessEntryType(i_file& reader) {
       target.MayCreateDirectory();
       break;
     default:
-      Common::AssertFailed("!\"What type is it? You shall create this item.\"", __FILE__, 1327);
+      Common::AssertFailed("!\"What type is it? You shall create this item.\"", COMMON_SOURCE_NAME,
+                           1327);
       if (target.State() == kUnknownState) target.MayCreateFile(*this);
       break;
   }
@@ -415,7 +418,7 @@ Common::Error CommonRestoreChunkProcessor::ApplyRecordedState(const BackupParame
     const int answer = Ask4SecurityWriting(parameters);
     if (answer == 0) return target.GetError();
     if (answer == 2) return target.Store(Common::Error());
-    if (answer == 1) Common::AssertFailed("false", __FILE__, 1184);
+    if (answer == 1) Common::AssertFailed("false", COMMON_SOURCE_NAME, 1184);
   }
   if (gmfnValue_ != 0) target.ApplyGmfnValue(gmfnValue_);
   return target.GetError();

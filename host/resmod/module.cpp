@@ -135,6 +135,12 @@ std::u16string Utf16FromUtf8(const unsigned char* text) {
   return out;
 }
 
+// True when [offset, offset + length) lies inside an image of `size` bytes; written so that
+// no sum of header fields can wrap around.
+bool InImage(std::uint64_t offset, std::uint64_t length, std::size_t size) {
+  return offset <= size && length <= size - offset;
+}
+
 // The bytes of the ELF section ".zip" of the file at `path`, if there is one.
 std::optional<std::vector<unsigned char>> ReadZipSection(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -146,8 +152,7 @@ std::optional<std::vector<unsigned char>> ReadZipSection(const std::string& path
   std::memcpy(&header, file.data(), sizeof header);
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
-      header.e_shoff > file.size() ||
-      (file.size() - header.e_shoff) / sizeof(Elf64_Shdr) < header.e_shnum) {
+      !InImage(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), file.size())) {
     return std::nullopt;
   }
   auto section = [&](unsigned index) {
@@ -156,14 +161,14 @@ std::optional<std::vector<unsigned char>> ReadZipSection(const std::string& path
     return s;
   };
   const Elf64_Shdr names = section(header.e_shstrndx);
+  if (!InImage(names.sh_offset, names.sh_size, file.size())) return std::nullopt;
   for (unsigned i = 0; i < header.e_shnum; ++i) {
     const Elf64_Shdr s = section(i);
-    if (s.sh_name >= names.sh_size || names.sh_offset + names.sh_size > file.size()) continue;
+    if (s.sh_name >= names.sh_size) continue;
     const char* name = reinterpret_cast<const char*>(file.data() + names.sh_offset + s.sh_name);
     const std::size_t room = names.sh_size - s.sh_name;
     if (strnlen(name, room) == room || std::strcmp(name, ".zip") != 0) continue;
-    if (s.sh_type == SHT_NOBITS || s.sh_offset > file.size() ||
-        s.sh_size > file.size() - s.sh_offset) {
+    if (s.sh_type == SHT_NOBITS || !InImage(s.sh_offset, s.sh_size, file.size())) {
       return std::nullopt;
     }
     return std::vector<unsigned char>(file.begin() + static_cast<long>(s.sh_offset),

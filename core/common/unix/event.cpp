@@ -1,4 +1,6 @@
 // Auto- and manual-reset events: waiter records queued oldest first, released one by one.
+#define COMMON_SOURCE_NAME "event_unix"
+
 #include "core/common/unix/event.h"
 
 #include <pthread.h>
@@ -53,7 +55,8 @@ const Event* WaitOnWaiter(Event::Waiter& waiter, std::uint32_t milliseconds) {
   if (milliseconds == Event::kInfinite) {
     while (waiter.wokenBy == nullptr) {
       const int res = pthread_cond_wait(&waiter.condition, waiter.mutex.GetNative());
-      if (res != 0) AssertFailed("res == 0 || !\"pthread_cond_wait() failed\"", __FILE__, 103);
+      if (res != 0)
+        AssertFailed("res == 0 || !\"pthread_cond_wait() failed\"", COMMON_SOURCE_NAME, 103);
     }
   } else {
     const timespec deadline = Detail::MonotonicDeadline(milliseconds);
@@ -79,7 +82,7 @@ Event::~Event() {
   if (first_ != nullptr) {
     AssertFailed(
         "EVENT_DATA.Waiters->empty() || !\"Destroying Event which is being Wait()'ed for\"",
-        __FILE__, 191);
+        COMMON_SOURCE_NAME, 191);
     first_ = last_ = nullptr;
   }
   guard_.Unlock();
@@ -145,7 +148,7 @@ bool Event::Wait(std::uint32_t milliseconds) {
 
   const bool result = WaitOnWaiter(waiter, milliseconds) == this;
   if (milliseconds == kInfinite && !result) {
-    AssertFailed("millisec != ~0U || result", __FILE__, 273);
+    AssertFailed("millisec != ~0U || result", COMMON_SOURCE_NAME, 273);
   }
   return result;
 }

@@ -1,4 +1,6 @@
 // Threads over pthreads: start with signals blocked, waits, deferred termination, priorities.
+#define COMMON_SOURCE_NAME "thread_unix"
+
 #include "core/common/unix/thread.h"
 
 #include <pthread.h>
@@ -51,6 +53,16 @@ int LevelForPriority(int priority, int min, int max) noexcept {
   if (priority < mid) return 1;
   if (priority >= max) return 3;
   return 2;
+}
+
+namespace {
+
+constinit std::atomic<ThreadCreateFunction> g_createThread{&pthread_create};
+
+}  // namespace
+
+ThreadCreateFunction SetThreadCreatorForTesting(ThreadCreateFunction create) noexcept {
+  return g_createThread.exchange(create ? create : &pthread_create);
 }
 
 }  // namespace Detail
@@ -125,11 +137,11 @@ Thread::Thread(Function function, void* argument) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   pthread_t handle = 0;
-  const int created = pthread_create(&handle, nullptr, &RunThread, data_);
+  const int created = Detail::g_createThread.load()(&handle, nullptr, &RunThread, data_);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   GuardLock lock(data_);
   if (created != 0) {
-    AssertFailed("!\"pthread_create failed\"", __FILE__, 115);
+    AssertFailed("!\"pthread_create failed\"", COMMON_SOURCE_NAME, 115);
     // The reference the thread would have held; the object behaves as never started.
     data_->references.fetch_sub(1, std::memory_order_acq_rel);
     return;
@@ -141,7 +153,8 @@ Thread::~Thread() {
   {
     GuardLock lock(data_);
     if (data_->handle != 0) {
-      AssertFailed("!Data->Handle && \"Wait() not called for destroying thread.\"", __FILE__, 126);
+      AssertFailed("!Data->Handle && \"Wait() not called for destroying thread.\"",
+                   COMMON_SOURCE_NAME, 126);
       pthread_detach(data_->handle);
       data_->handle = 0;
     }
@@ -151,7 +164,7 @@ Thread::~Thread() {
 
 void Thread::Wait() {
   if (t_currentThread == data_) {
-    AssertFailed("Data->Handle != pthread_self()", __FILE__, 163);
+    AssertFailed("Data->Handle != pthread_self()", COMMON_SOURCE_NAME, 163);
     return;
   }
   pthread_t handle;
@@ -168,7 +181,9 @@ void Thread::Wait() {
 bool Thread::Wait(std::uint32_t milliseconds) {
   {
     GuardLock lock(data_);
-    if (data_->handle == 0) return true;
+    // Without a handle the thread was waited for already (finished), or it never started and
+    // nothing will ever finish it.
+    if (data_->handle == 0) return data_->finished;
     const timespec deadline = Detail::MonotonicDeadline(milliseconds);
     while (!data_->finished) {
       const int waited = pthread_cond_timedwait(&data_->finishedSignal, &data_->guard, &deadline);
@@ -203,14 +218,14 @@ pthread_t Thread::GetHandle() {
 void Thread::SetPriority(int level) {
   GuardLock lock(data_);
   if (data_->handle == 0) {
-    AssertFailed("Data->Handle", __FILE__, 263);
+    AssertFailed("Data->Handle", COMMON_SOURCE_NAME, 263);
     return;
   }
   if (data_->finished) return;
   int policy = 0;
   sched_param parameters{};
   if (pthread_getschedparam(data_->handle, &policy, &parameters) != 0) {
-    AssertFailed("false", __FILE__, 226);
+    AssertFailed("false", COMMON_SOURCE_NAME, 226);
     return;
   }
   parameters.sched_priority =
@@ -222,14 +237,14 @@ void Thread::SetPriority(int level) {
 int Thread::GetPriority() {
   GuardLock lock(data_);
   if (data_->handle == 0) {
-    AssertFailed("Data->Handle", __FILE__, 272);
+    AssertFailed("Data->Handle", COMMON_SOURCE_NAME, 272);
     return 2;
   }
   if (data_->finished) return 2;
   int policy = 0;
   sched_param parameters{};
   if (pthread_getschedparam(data_->handle, &policy, &parameters) != 0) {
-    AssertFailed("false", __FILE__, 255);
+    AssertFailed("false", COMMON_SOURCE_NAME, 255);
     return 2;
   }
   return Detail::LevelForPriority(parameters.sched_priority, sched_get_priority_min(policy),

@@ -14,7 +14,8 @@ class ThreadAccessor {
 
   // Waits until the thread has ended and releases its system resources.
   virtual void Wait() = 0;
-  // The same with a limit; false when it ran out (the thread may be waited for again).
+  // The same with a limit; false when it ran out (the thread may be waited for again) and
+  // for a thread that never started.
   virtual bool Wait(std::uint32_t milliseconds) = 0;
   // Ends the thread at its next cancellation point and waits for it.
   virtual void Terminate() = 0;
@@ -35,6 +36,12 @@ struct ThreadData;
 int PriorityForLevel(int level, int min, int max, int current) noexcept;
 // The level 0..3 that a priority within [min, max] reads as.
 int LevelForPriority(int priority, int min, int max) noexcept;
+
+// Threads are created through this function (pthread_create's signature), so that tests can
+// make creation fail; null restores pthread_create. Returns the previous one.
+using ThreadCreateFunction = int (*)(pthread_t* handle, const pthread_attr_t* attributes,
+                                     void* (*body)(void*), void* argument);
+ThreadCreateFunction SetThreadCreatorForTesting(ThreadCreateFunction create) noexcept;
 
 }  // namespace Detail
 

@@ -1,4 +1,6 @@
 // Thread-local slots over pthread keys; the invalid slot is reported and still passed on.
+#define COMMON_SOURCE_NAME "tls_unix"
+
 #include "core/common/unix/tls.h"
 
 #include <pthread.h>
@@ -19,17 +21,17 @@ Index Alloc(void (*cleanup)(void* value)) {
 }
 
 bool Free(Index index) {
-  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, __FILE__, 29);
+  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, COMMON_SOURCE_NAME, 29);
   return pthread_key_delete(static_cast<pthread_key_t>(index)) == 0;
 }
 
 void* Get(Index index) {
-  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, __FILE__, 35);
+  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, COMMON_SOURCE_NAME, 35);
   return pthread_getspecific(static_cast<pthread_key_t>(index));
 }
 
 bool Set(Index index, void* value) {
-  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, __FILE__, 41);
+  if (index == OUT_OF_INDEXES) AssertFailed(kValidKey, COMMON_SOURCE_NAME, 41);
   return pthread_setspecific(static_cast<pthread_key_t>(index), value) == 0;
 }
 

@@ -1,4 +1,6 @@
 // Percent-decoding of URL text, as used by the proxy settings.
+#define COMMON_SOURCE_NAME "core/common/uri/utils"
+
 #include "core/common/uri/utils.h"
 
 #include "core/common/error_info.h"

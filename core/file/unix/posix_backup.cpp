@@ -1,4 +1,6 @@
 // Backup and restore of entries of a POSIX directory with extended attributes and inode flags.
+#define COMMON_SOURCE_NAME "core/file/unix/posix_backup"
+
 #include "core/file/unix/posix_backup.h"
 
 #include <fcntl.h>

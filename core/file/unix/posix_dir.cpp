@@ -1,5 +1,7 @@
 // The POSIX directory: entry paths, opening files, subdirectories, iterators and special
 // directories.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include "core/file/unix/posix_dir.h"
 
 #include <fcntl.h>

@@ -1,4 +1,6 @@
 // The POSIX directory's changes of entries below it and its control requests.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -277,7 +279,7 @@ bool posix_dir::RemoveDir(const char16_t* name) {
 
 bool posix_dir::SetAccessRights(const char16_t* name, const AccessRights* rights) {
   if (rights == nullptr) {
-    Common::AssertFailed("Access", __FILE__, 964);
+    Common::AssertFailed("Access", COMMON_SOURCE_NAME, 964);
     return false;
   }
   return SetUnixPermissions(name, rights->mode);

@@ -1,4 +1,6 @@
 // Iterators of the POSIX directory: listing, single entries and their attributes.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include "core/file/unix/posix_dir_iterator.h"
 
 #include <sys/sysmacros.h>

@@ -1,4 +1,6 @@
 // The POSIX file: reads, writes, seeks, truncation, range locks and control requests.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include "core/file/unix/posix_file.h"
 
 #include <fcntl.h>
@@ -31,7 +33,7 @@ bool CountTransfer(ssize_t result, std::uint64_t asked, std::uint64_t& count, in
     count += static_cast<std::uint64_t>(result);
     return true;
   }
-  Common::AssertFailed("rr <= Size", __FILE__, line);
+  Common::AssertFailed("rr <= Size", COMMON_SOURCE_NAME, line);
   count += asked;
   return false;
 }

@@ -1,4 +1,6 @@
 // The process's poller of watched POSIX directories: one thread visiting them in a ring.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include "core/file/unix/posix_notification.h"
 
 #include <pthread.h>
@@ -175,14 +177,15 @@ Poller::~Poller() {
   {
     Lock lock(*this);
     if (!started) return;
-    if (current != nullptr) Common::AssertFailed("CurrentNotification == 0", __FILE__, 202);
-    if (count != 0) Common::AssertFailed("NotificationCount == 0", __FILE__, 203);
+    if (current != nullptr)
+      Common::AssertFailed("CurrentNotification == 0", COMMON_SOURCE_NAME, 202);
+    if (count != 0) Common::AssertFailed("NotificationCount == 0", COMMON_SOURCE_NAME, 203);
     stop = true;
     started = false;
     joined = thread;
     pthread_cond_signal(&condition);
   }
-  if (pthread_join(joined, nullptr) != 0) Common::AssertFailed("!res", __FILE__, 213);
+  if (pthread_join(joined, nullptr) != 0) Common::AssertFailed("!res", COMMON_SOURCE_NAME, 213);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Removal of a POSIX directory tree through descriptors.
+#define COMMON_SOURCE_NAME "core/file/unix/posixsp"
+
 #include "core/file/unix/posix_tree_removal.h"
 
 #include <dirent.h>

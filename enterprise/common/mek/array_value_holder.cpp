@@ -1,4 +1,6 @@
 // The in-memory array value.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/array_value_holder"
+
 #include "enterprise/common/mek/array_value_holder.h"
 
 #include <utility>

@@ -1,4 +1,6 @@
 // Small operations on array units, and the check of unit factories.
+#define COMMON_SOURCE_NAME "basic_operations"
+
 #include "enterprise/common/mek/basic_operations.h"
 
 #include <utility>

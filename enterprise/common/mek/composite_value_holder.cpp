@@ -1,4 +1,6 @@
 // The in-memory composite value.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/composite_value_holder"
+
 #include "enterprise/common/mek/composite_value_holder.h"
 
 #include <algorithm>

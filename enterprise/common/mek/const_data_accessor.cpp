@@ -1,4 +1,6 @@
 // A read-only pointer-like value that steps to children by name and fails only when asked.
+#define COMMON_SOURCE_NAME "const_data_accessor"
+
 #include "enterprise/common/mek/const_data_accessor.h"
 
 #include <sstream>

@@ -1,4 +1,6 @@
 // Unit handles: a shared root, a path from it and a unit factory.
+#define COMMON_SOURCE_NAME "const_unit"
+
 #include "enterprise/common/mek/const_unit.h"
 
 #include <string>

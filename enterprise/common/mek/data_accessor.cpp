@@ -1,4 +1,6 @@
 // A pointer-like value for changing a unit that steps to children by name.
+#define COMMON_SOURCE_NAME "data_accessor"
+
 #include "enterprise/common/mek/data_accessor.h"
 
 #include "enterprise/common/mek/map_element.h"

@@ -1,4 +1,6 @@
 // Dotted paths to units inside a tree: forming, reading, splitting, removing and putting.
+#define COMMON_SOURCE_NAME "path_utils"
+
 #include "enterprise/common/mek/path_utils.h"
 
 #include <string_view>

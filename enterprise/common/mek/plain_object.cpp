@@ -1,4 +1,6 @@
 // The base of declared record types, its state and the default error handler.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/plain_object"
+
 #include "enterprise/common/mek/plain_object.h"
 
 #include <utility>

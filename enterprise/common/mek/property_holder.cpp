@@ -1,4 +1,6 @@
 // The in-memory property.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/property_holder"
+
 #include "enterprise/common/mek/property_holder.h"
 
 #include <utility>

@@ -1,4 +1,6 @@
 // The in-memory trait.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/trait_holder"
+
 #include "enterprise/common/mek/trait_holder.h"
 
 #include <utility>

@@ -1,4 +1,6 @@
 // The in-memory trait set.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/traits_holder"
+
 #include "enterprise/common/mek/traits_holder.h"
 
 #include <algorithm>

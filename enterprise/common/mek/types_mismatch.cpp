@@ -1,4 +1,6 @@
 // The type-mismatch error 0xFA000A, its throwers and the stack logging before each.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/types_mismatch"
+
 #include "enterprise/common/mek/types_mismatch.h"
 
 #include <string>

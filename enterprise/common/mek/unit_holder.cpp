@@ -1,4 +1,6 @@
 // A private deep copy of a unit, kept alive behind a shared pointer.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/unit_holder"
+
 #include "enterprise/common/mek/unit_holder.h"
 
 #include "core/common/error.h"

@@ -1,4 +1,6 @@
 // Free functions over units: traits, properties, kind tests and the composite guarantee.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/utils"
+
 #include "enterprise/common/mek/utils.h"
 
 #include <utility>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/common/error_serialization.h"
+#include "tests/core/common/looked_up_copy.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // names against their values), and from then on the bytes stay the same.
   std::uint32_t length = 0;
   auto bytes = Common::SerializeError(error, length);
+  // The walk over read-back fields writes what the field lookups answer.
+  std::uint32_t lookedUpLength = 0;
+  const auto lookedUp =
+      Common::SerializeError(Common::Testing::LookedUpCopy(error), lookedUpLength);
+  if (lookedUpLength != length || std::memcmp(bytes.get(), lookedUp.get(), length) != 0) {
+    std::abort();
+  }
   for (int round = 0; round < 2; ++round) {
     const Common::Error again = Common::DeserializeError(bytes.get(), length);
     Touch(again);

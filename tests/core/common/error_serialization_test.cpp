@@ -10,6 +10,7 @@
 
 #include "core/common/dynamic_buffer.h"
 #include "core/common/error_info.h"
+#include "tests/core/common/looked_up_copy.h"
 
 namespace Common {
 namespace {
@@ -232,6 +233,68 @@ TEST(ErrorSerialization, LocationFieldsAreInternedAndForeignFieldsKept) {
   EXPECT_STREQ(error.GetTextField("$line"), "not a line");
   EXPECT_EQ(error.GetTextField("$module"), nullptr);
   EXPECT_EQ(error.GetTextField("b"), nullptr);
+}
+
+TEST(ErrorSerialization, ReadBackNodeWritesWhatItsLookupsAnswer) {
+  struct Case {
+    const char* what;
+    Bytes form;
+    Bytes written;
+  };
+  const auto node = [] { return Form().Node(0x10001, 1, "m"); };
+  const Case cases[] = {
+      {"typed values",
+       node().Field("a", 'A', "x").Field("w", 'W', "\xC3\xA9").Number("n", 5).End().Get(),
+       node().Field("a", 'A', "x").Field("w", 'W', "\xC3\xA9").Number("n", 5).End().Get()},
+      {"a repeated name answers with its first value",
+       node()
+           .Field("x", 'A', "1")
+           .Number("x", 5)
+           .Field("y", 'W', "2")
+           .Field("y", 'A', "3")
+           .End()
+           .Get(),
+       node()
+           .Field("x", 'A', "1")
+           .Field("x", 'A', "1")
+           .Field("y", 'W', "2")
+           .Field("y", 'W', "2")
+           .End()
+           .Get()},
+      {"a comma inside a name shifts the names against the values",
+       node().Field("a,b", 'A', "x").Number("c", 7).End().Get(),
+       node().Field("a", 'A', "x").Number("b", 7).Number("c", 0).End().Get()},
+      {"an empty entry is not written but takes its value",
+       node().Number(",c", 7).Field("c,", 'A', "z").End().Get(),
+       node().Field("c", 'A', "z").Field("c", 'A', "z").End().Get()},
+      {"a name repeated past the values answers with its first value",
+       node().Field("p", 'A', "1").Field("q,p", 'A', "2").End().Get(),
+       node().Field("p", 'A', "1").Field("q", 'A', "2").Field("p", 'A', "1").End().Get()},
+  };
+  for (const Case& c : cases) {
+    const Error error = Deserialize(c.form);
+    ASSERT_EQ(ChainLength(error), 1U) << c.what;
+    EXPECT_EQ(Serialize(error), c.written) << c.what;
+    EXPECT_EQ(Serialize(Testing::LookedUpCopy(error)), c.written) << c.what;
+  }
+}
+
+TEST(ErrorSerialization, WritingReadBackFieldsTakesOneStepPerName) {
+  constexpr std::size_t kFields = 40000;
+  Form form;
+  form.Node(0x10001, 1, "many");
+  for (std::size_t i = 0; i < kFields; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    if (i % 3 == 0) form.Field(name, 'A', "t");
+    if (i % 3 == 1) form.Field(name, 'W', "w");
+    if (i % 3 == 2) form.Number(name, i);
+  }
+  const Bytes bytes = form.End().Get();
+  const Error error = Deserialize(bytes);
+  ASSERT_EQ(ChainLength(error), 1U);
+  const std::uint64_t stepsBefore = Detail::GetFieldNameStepsForTesting();
+  EXPECT_EQ(Serialize(error), bytes);
+  EXPECT_EQ(Detail::GetFieldNameStepsForTesting() - stepsBefore, kFields);
 }
 
 TEST(DynamicBuffer, AppendsGrowsAndOverwritesInside) {

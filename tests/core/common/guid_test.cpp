@@ -65,8 +65,8 @@ TEST(GuidTest, UnsupportedKindAndNullTextAreReported) {
   EXPECT_FALSE(GenerateGuid(guid, 1));
   EXPECT_FALSE(StringToGuid(guid, nullptr));
   EXPECT_EQ(guid, CountingGuid());
-  EXPECT_TRUE(assertions.Has("false", "core/common/guid.cpp", 56));
-  EXPECT_TRUE(assertions.Has("t", "core/common/guid.cpp", 88));
+  EXPECT_TRUE(assertions.Has("false", "guid", 56));
+  EXPECT_TRUE(assertions.Has("t", "guid", 88));
 }
 
 }  // namespace

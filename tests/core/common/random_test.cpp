@@ -46,7 +46,7 @@ TEST_F(RandomFallbackTest, FailedDeviceIsReportedAndFallsBackForKindZeroOnly) {
     EXPECT_TRUE(GetRandomBytes(bytes.data(), bytes.size(), 0)) << c.path;
     EXPECT_NE(bytes, Bytes{}) << c.path;
     EXPECT_FALSE(GetRandomBytes(bytes.data(), bytes.size(), 1)) << c.path;
-    EXPECT_TRUE(assertions.Has(c.report, "core/common/random.cpp", c.line)) << c.path;
+    EXPECT_TRUE(assertions.Has(c.report, "random", c.line)) << c.path;
   }
 }
 

@@ -22,8 +22,8 @@ TEST(ResourceModuleAbsentTest, NothingOpensAndTheMissingDocumentIsReportedOnce) 
   AssertionRecorder recorder;
   EXPECT_EQ(GetResourceXmlString("icu_version"), nullptr);
   EXPECT_EQ(GetResourceXmlString("icu_version"), nullptr);
-  EXPECT_EQ(recorder.Take(), std::vector<std::string>{AssertionText(
-                                 "ResourceLoader", "core/common/xml_resource.cpp", 25)});
+  EXPECT_EQ(recorder.Take(), std::vector<std::string>{
+                                 AssertionText("ResourceLoader", "core/common/xml_resource", 25)});
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(RestoreTest, OwnerNotSet_TheAnswerDecidesWhetherTheOwnerOnlyEntryStays) {
     EXPECT_EQ(error.GetCode(), c.kept ? 0u : Code(FileErrorCode::AccessDenied));
     EXPECT_EQ(StatOf(Entry()).st_mode, c.kept ? S_IFREG | 0600u : 0u);
     EXPECT_EQ(FileTest::ReadWholeFile(Entry()), c.kept ? "data" : "");
-    EXPECT_EQ(assertions.Has("false", "core/file/restore.cpp", 1184), c.answer == 1);
+    EXPECT_EQ(assertions.Has("false", "core/file/backup", 1184), c.answer == 1);
     if (c.answer >= 0) {
       EXPECT_EQ(callback.askedCode, Code(FileErrorCode::SecurityNotRestored));
       EXPECT_EQ(callback.causeCode, Code(FileErrorCode::AccessDenied));

@@ -33,13 +33,9 @@ TEST(Mutex, UnlockByNonOwnerIsReported) {
   mutex.Lock();
   std::thread([&] { mutex.Unlock(); }).join();
   mutex.Unlock();
-  const std::vector<std::string> reports = recorder.Take();
-  ASSERT_EQ(reports.size(), 1U);
-  EXPECT_EQ(
-      reports[0].rfind(
-          "Assertion failed: ret == 0 && \"Probably unlock from non-owner thread!\", file ", 0),
-      0U);
-  EXPECT_TRUE(reports[0].ends_with("unix/mutex.cpp, line 51")) << reports[0];
+  EXPECT_EQ(recorder.Take(),
+            (std::vector<std::string>{Testing::AssertionText(
+                "ret == 0 && \"Probably unlock from non-owner thread!\"", "mutex_unix", 51)}));
 }
 
 }  // namespace

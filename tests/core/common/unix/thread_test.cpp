@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -19,12 +20,7 @@ namespace {
 using Testing::AssertionRecorder;
 using Testing::AssertionText;
 
-constexpr char kThreadSource[] = "core/common/unix/thread.cpp";
-
-std::string SourcePath(const char* relative) {
-  const std::string file = __FILE__;
-  return file.substr(0, file.find("tests/core/common/")) + relative;
-}
+constexpr char kThreadSource[] = "thread_unix";
 
 std::int32_t ReturnSeven(void*) { return 7; }
 
@@ -184,12 +180,39 @@ TEST(Thread, MisuseIsReportedAndTheCallGoesOn) {
   finished.Wait();
   finished.SetPriority(3);
   EXPECT_EQ(finished.GetPriority(), 2);
-  const std::string file = SourcePath(kThreadSource);
+  const std::string file = kThreadSource;
   EXPECT_EQ(
       recorder.Take(),
       (std::vector<std::string>{
           AssertionText("!Data->Handle && \"Wait() not called for destroying thread.\"", file, 126),
           AssertionText("Data->Handle", file, 263), AssertionText("Data->Handle", file, 272)}));
+}
+
+int RefuseToCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+std::int32_t MarkRun(void* ran) {
+  *static_cast<bool*>(ran) = true;
+  return 7;
+}
+
+TEST(Thread, FailedCreationIsReportedAndTheThreadNeverFinishes) {
+  AssertionRecorder recorder;
+  bool ran = false;
+  const Detail::ThreadCreateFunction previous = Detail::SetThreadCreatorForTesting(&RefuseToCreate);
+  {
+    Thread thread(&MarkRun, &ran);
+    Detail::SetThreadCreatorForTesting(previous);
+    EXPECT_EQ(thread.GetHandle(), 0U);
+    // Nothing will ever finish it: a limited wait answers false.
+    EXPECT_FALSE(thread.Wait(0));
+    EXPECT_FALSE(thread.Wait(50));
+    thread.Wait();
+    EXPECT_EQ(thread.GetExitCode(), -1);
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(
+      recorder.Take(),
+      (std::vector<std::string>{AssertionText("!\"pthread_create failed\"", kThreadSource, 115)}));
 }
 
 TEST(ThreadPriority, LevelsMapOntoThePolicyRange) {

@@ -37,16 +37,11 @@ TEST(Tls, InvalidSlotIsReportedAndFails) {
   EXPECT_FALSE(Tls::Set(Tls::OUT_OF_INDEXES, &value));
   EXPECT_EQ(Tls::Get(Tls::OUT_OF_INDEXES), nullptr);
   EXPECT_FALSE(Tls::Free(Tls::OUT_OF_INDEXES));
-  const std::vector<std::string> reports = recorder.Take();
-  ASSERT_EQ(reports.size(), 3U);
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    EXPECT_EQ(reports[i].rfind("Assertion failed: key != Common::Tls::OUT_OF_INDEXES, file ", 0),
-              0U);
-    EXPECT_TRUE(reports[i].ends_with(std::string(", line ") + (i == 0   ? "41"
-                                                               : i == 1 ? "35"
-                                                                        : "29")))
-        << reports[i];
-  }
+  constexpr char kValidKey[] = "key != Common::Tls::OUT_OF_INDEXES";
+  EXPECT_EQ(recorder.Take(),
+            (std::vector<std::string>{Testing::AssertionText(kValidKey, "tls_unix", 41),
+                                      Testing::AssertionText(kValidKey, "tls_unix", 35),
+                                      Testing::AssertionText(kValidKey, "tls_unix", 29)}));
 }
 
 }  // namespace

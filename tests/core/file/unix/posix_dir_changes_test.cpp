@@ -261,7 +261,7 @@ TEST_F(PosixDirChangesTest, AccessRightsWithoutARecordAreABrokenContract) {
   Common::Testing::RecordingAssertions assertions;
   dir_->Remove(u"none");
   EXPECT_FALSE(dir_->SetAccessRights(u"f", nullptr));
-  EXPECT_TRUE(assertions.Has("Access", "core/file/unix/posix_dir_changes.cpp", 964));
+  EXPECT_TRUE(assertions.Has("Access", "core/file/unix/posixsp", 964));
   EXPECT_EQ(TakeLastError(*dir_).GetCode(), Code(FileErrorCode::NotFound));
   EXPECT_EQ(ModeOf(scratch_ / "f"), S_IFREG | 0644);
 }

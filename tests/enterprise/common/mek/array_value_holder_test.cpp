@@ -24,7 +24,7 @@ using Strings = std::vector<std::string>;
 
 const Construction::UnitFactory& Factory() { return *GetInMemoryUnitFactory(); }
 
-constexpr char kFile[] = "enterprise/common/mek/array_value_holder.cpp";
+constexpr char kFile[] = "enterprise/common/mek/array_value_holder";
 constexpr Build::ErrorSite kOutOfRange{0xFA000F, kFile, "CheckOutOfRange", 53,
                                        Common::Detail::FileLineTagBase(kFile) + 53};
 

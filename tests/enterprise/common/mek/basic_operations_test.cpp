@@ -120,7 +120,7 @@ TEST(ArrayOperations, ArrayValueOfArraysOnly) {
 TEST(BasicOperations, FactoryIsCheckedWhenTaken) {
   EXPECT_EQ(&Util::BasicOperations(&Memory()).GetUnitFactory(), &Memory());
   const Util::BasicOperations none(nullptr);
-  constexpr char kFile[] = "enterprise/common/mek/basic_operations.cpp";
+  constexpr char kFile[] = "basic_operations";
   Build::ExpectModuleError(
       [&] { none.GetUnitFactory(); },
       {0xFA0001, kFile, "GetUnitFactory", 57, Common::Detail::FileLineTagBase(kFile) + 57});

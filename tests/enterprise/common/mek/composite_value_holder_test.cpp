@@ -128,7 +128,7 @@ TEST(CompositeValueHolder, EnumeratorWalksTheLiveListAndStaysAtTheEnd) {
 
 TEST(CompositeValueHolder, NullPropertyRaisesAndLeavesTheComposite) {
   UnitPtr unit = CompositeWith({"a"});
-  constexpr char kFile[] = "enterprise/common/mek/composite_value_holder.cpp";
+  constexpr char kFile[] = "enterprise/common/mek/composite_value_holder";
   Build::ExpectModuleError(
       [&] { CompositeOf(*unit).Set(nullptr); },
       {0xFA000B, kFile, "Set", 104, Common::Detail::FileLineTagBase(kFile) + 104});

@@ -15,7 +15,7 @@ namespace {
 
 namespace Units = ::Mek::Test;
 
-constexpr char kConstFile[] = "enterprise/common/mek/const_data_accessor.cpp";
+constexpr char kConstFile[] = "const_data_accessor";
 
 Units::UnitPtr Record() {
   auto pair = [](const char16_t* first, std::uint32_t second) {

@@ -25,7 +25,7 @@ using Build::TraitTexts;
 using Build::UnitPtr;
 using Strings = std::vector<std::string>;
 
-constexpr char kFile[] = "enterprise/common/mek/const_unit.cpp";
+constexpr char kFile[] = "const_unit";
 
 const Construction::UnitFactory& Memory() { return *GetInMemoryUnitFactory(); }
 

@@ -13,7 +13,7 @@ namespace {
 
 namespace Units = ::Mek::Test;
 
-constexpr char kMutableFile[] = "enterprise/common/mek/data_accessor.cpp";
+constexpr char kMutableFile[] = "data_accessor";
 
 Units::UnitPtr Record() {
   return Units::Composite({{"a", Units::Composite({{"b", Units::Dword(1)}})},

@@ -62,8 +62,8 @@ TEST(InMemoryUnitFactory, ValuesAreReadAndReplacedThroughTheirInterfaces) {
 }
 
 TEST(InMemoryUnitFactory, NullValuesOfTraitsAndPropertiesRaiseAtTheirHolders) {
-  constexpr char kProperty[] = "enterprise/common/mek/property_holder.cpp";
-  constexpr char kTrait[] = "enterprise/common/mek/trait_holder.cpp";
+  constexpr char kProperty[] = "enterprise/common/mek/property_holder";
+  constexpr char kTrait[] = "enterprise/common/mek/trait_holder";
   Build::ExpectModuleError(
       [] { Factory().CreateProperty("p", nullptr); },
       {0xFA000B, kProperty, "PropertyHolder", 36, Common::Detail::FileLineTagBase(kProperty) + 36});

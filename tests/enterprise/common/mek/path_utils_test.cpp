@@ -23,7 +23,7 @@ using Build::SetProperty;
 using Build::UnitPtr;
 using Strings = std::vector<std::string>;
 
-constexpr char kFile[] = "enterprise/common/mek/path_utils.cpp";
+constexpr char kFile[] = "path_utils";
 
 const Construction::UnitFactory& Memory() { return *GetInMemoryUnitFactory(); }
 

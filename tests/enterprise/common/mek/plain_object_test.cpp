@@ -22,7 +22,7 @@ using Build::TraitTexts;
 using Build::UnitPtr;
 using Strings = std::vector<std::string>;
 
-constexpr char kFile[] = "enterprise/common/mek/plain_object.cpp";
+constexpr char kFile[] = "enterprise/common/mek/plain_object";
 
 const Construction::UnitFactory& Memory() { return *GetInMemoryUnitFactory(); }
 

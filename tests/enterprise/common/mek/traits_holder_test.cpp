@@ -97,7 +97,7 @@ TEST(TraitsHolder, RemoveDestroysEveryTraitOfTheNameAndCountsThem) {
 
 TEST(TraitsHolder, NullTraitRaisesAndLeavesTheSet) {
   UnitPtr unit = WithTraits({{"a", nullptr}});
-  constexpr char kFile[] = "enterprise/common/mek/traits_holder.cpp";
+  constexpr char kFile[] = "enterprise/common/mek/traits_holder";
   Build::ExpectModuleError(
       [&] { unit->GetTraits().Add(nullptr); },
       {0xFA000B, kFile, "Add", 109, Common::Detail::FileLineTagBase(kFile) + 109});

@@ -23,7 +23,7 @@ namespace {
 using Common::Testing::RecordingTraceSink;
 using namespace Test;
 
-constexpr const char* kSourceFile = "enterprise/common/mek/types_mismatch.cpp";
+constexpr const char* kSourceFile = "enterprise/common/mek/types_mismatch";
 
 // A reader of qword values in the way of the typed getters: any other kind is reported
 // with the two-kind thrower.

@@ -24,7 +24,7 @@ using Build::TraitTexts;
 using Build::UnitPtr;
 using Strings = std::vector<std::string>;
 
-constexpr char kFile[] = "enterprise/common/mek/utils.cpp";
+constexpr char kFile[] = "enterprise/common/mek/utils";
 
 const Construction::UnitFactory& Memory() { return *GetInMemoryUnitFactory(); }
 
