@@ -29,7 +29,7 @@ constinit std::atomic<std::uint64_t> g_discarded{0};
 // constants are made and freed by hand.
 void FreeShared(Common::Error* error) noexcept {
   if (error == nullptr) return;
-  error->~Error();
+  error->Common::Error::~Error();
   ::operator delete(error);
 }
 

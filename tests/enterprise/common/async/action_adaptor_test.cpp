@@ -13,6 +13,11 @@
 
 namespace {
 
+class ActionAdaptorTest : public AsyncTest::AssertionsFailTest {};
+class AttachLifeCycleTest : public AsyncTest::AssertionsFailTest {};
+class FactoringActionTest : public AsyncTest::AssertionsFailTest {};
+class ActionRefAdaptorTest : public AsyncTest::AssertionsFailTest {};
+
 using AsyncTest::RecordingHandler;
 using AsyncTest::ScriptedJob;
 using JobFunction = std::function<std::shared_ptr<Async::Job>(Async::ActionHandler&)>;
@@ -21,7 +26,7 @@ bool SameOwner(const std::shared_ptr<Async::Job>& a, const std::shared_ptr<Async
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
-TEST(ActionAdaptorTest, EmptyDataLeavesTheJobPointerAsItIs) {
+TEST_F(ActionAdaptorTest, EmptyDataLeavesTheJobPointerAsItIs) {
   auto job = std::make_shared<ScriptedJob>();
   auto action = Async::Detail::MakeActionAdaptor(
       JobFunction([&](Async::ActionHandler&) { return job; }), std::shared_ptr<int>());
@@ -30,7 +35,7 @@ TEST(ActionAdaptorTest, EmptyDataLeavesTheJobPointerAsItIs) {
   EXPECT_TRUE(SameOwner(started, job));
 }
 
-TEST(ActionAdaptorTest, DataLivesWithTheReturnedPointerNotWithTheAdaptor) {
+TEST_F(ActionAdaptorTest, DataLivesWithTheReturnedPointerNotWithTheAdaptor) {
   for (bool completesInside : {false, true}) {
     SCOPED_TRACE(completesInside ? "completed inside Perform" : "running");
     auto data = std::make_shared<int>(5);
@@ -67,7 +72,7 @@ class DataWatchingJob : public Async::BaseJob {
   bool& dataAliveAtEnd_;
 };
 
-TEST(ActionAdaptorTest, ReleasingTheJobPointerReleasesTheJobBeforeTheData) {
+TEST_F(ActionAdaptorTest, ReleasingTheJobPointerReleasesTheJobBeforeTheData) {
   auto data = std::make_shared<int>(1);
   bool dataAliveAtEnd = false;
   const std::weak_ptr<int> watch = data;
@@ -109,7 +114,7 @@ class FailingKeepAlive {
   Async::Detail::KeepAliveAllocateFunction previous_;
 };
 
-TEST(AttachLifeCycleTest, ExhaustedMemoryCancelsAStartedJobOnceAndStartsNothingNew) {
+TEST_F(AttachLifeCycleTest, ExhaustedMemoryCancelsAStartedJobOnceAndStartsNothingNew) {
   struct Case {
     const char* name;
     int failures;
@@ -155,7 +160,7 @@ TEST(AttachLifeCycleTest, ExhaustedMemoryCancelsAStartedJobOnceAndStartsNothingN
   }
 }
 
-TEST(AttachLifeCycleTest, AnAdaptorThatCannotKeepItsDataFailsItsRunUnderAJobControl) {
+TEST_F(AttachLifeCycleTest, AnAdaptorThatCannotKeepItsDataFailsItsRunUnderAJobControl) {
   auto action = Async::Detail::MakeActionAdaptor(
       JobFunction([](Async::ActionHandler&) { return std::shared_ptr<Async::Job>(); }),
       std::make_shared<int>(4));
@@ -178,7 +183,7 @@ class Factory {
   mutable int seen = 0;
 };
 
-TEST(FactoringActionTest, ReadsTheFutureWhenPerformedAndDropsTheBuiltAction) {
+TEST_F(FactoringActionTest, ReadsTheFutureWhenPerformedAndDropsTheBuiltAction) {
   auto factory = std::make_shared<Factory>();
   Async::Future<int> future;
   auto bind = std::bind(&Factory::Make, factory, future);
@@ -190,7 +195,7 @@ TEST(FactoringActionTest, ReadsTheFutureWhenPerformedAndDropsTheBuiltAction) {
   EXPECT_EQ(handler.Last().GetCode(), 0x1230009U);
 }
 
-TEST(ActionRefAdaptorTest, CallsTheReferredBindWithTheHandler) {
+TEST_F(ActionRefAdaptorTest, CallsTheReferredBindWithTheHandler) {
   auto job = std::make_shared<ScriptedJob>();
   Async::ActionHandler* seen = nullptr;
   auto bind = [&](Async::ActionHandler& h) -> std::shared_ptr<Async::Job> {

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "enterprise/common/async/error.h"
+#include "tests/enterprise/common/async/test_actions.h"
 
 namespace {
 
+class AsyncErrorConcurrentTest : public AsyncTest::AssertionsFailTest {};
+
 // The first use of a constant races here: every thread sees the one published error, and
 // every other error that was built is freed (LeakSanitizer reports one that is not).
-TEST(AsyncErrorConcurrentTest, RacingFirstUsesShareOnePublishedConstant) {
+TEST_F(AsyncErrorConcurrentTest, RacingFirstUsesShareOnePublishedConstant) {
   constexpr int kThreads = 8;
   std::atomic<int> ready{0};
   std::vector<const Common::Error*> seen(kThreads);

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include "core/common/localized_text.h"
+#include "tests/enterprise/common/async/test_actions.h"
 
 namespace {
 
-TEST(AsyncErrorTest, SharedConstantsCarryTheirCodeTextAndLocation) {
+class AsyncErrorTest : public AsyncTest::AssertionsFailTest {};
+
+TEST_F(AsyncErrorTest, SharedConstantsCarryTheirCodeTextAndLocation) {
   struct Case {
     const Common::Error& error;
     std::uint32_t code;
@@ -31,7 +34,7 @@ TEST(AsyncErrorTest, SharedConstantsCarryTheirCodeTextAndLocation) {
   EXPECT_EQ(&Async::ResultNotSet::Get(), &Async::ResultNotSet::Get());
 }
 
-TEST(AsyncErrorTest, CancelledErrorIsLocatedAtTheCallSite) {
+TEST_F(AsyncErrorTest, CancelledErrorIsLocatedAtTheCallSite) {
   const Common::Error error = Async::MakeCancelledError(0x77, "file.cpp", "Cancel", 9);
   EXPECT_EQ(error.GetCode(), Async::kCancelled);
   EXPECT_EQ(error.GetMessage(), Common::GetLocalizedText(Common::MessageKey::AsyncCancelled));
@@ -39,7 +42,7 @@ TEST(AsyncErrorTest, CancelledErrorIsLocatedAtTheCallSite) {
   EXPECT_STREQ(error.GetHead()->function, "Cancel");
 }
 
-TEST(AsyncErrorTest, FrameworkCodesAreFoundAnywhereInTheChain) {
+TEST_F(AsyncErrorTest, FrameworkCodesAreFoundAnywhereInTheChain) {
   Common::Error wrapped(Async::kContextError, ERROR_LOCATION);
   Common::Error middle(0x1230001, ERROR_LOCATION);
   middle.AddSubError(Async::MakeCancelledError(ERROR_LOCATION));

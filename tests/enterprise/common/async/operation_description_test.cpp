@@ -10,6 +10,11 @@
 
 namespace {
 
+class SafeCallTest : public AsyncTest::AssertionsFailTest {};
+class SafeOperationDescriptionTest : public AsyncTest::AssertionsFailTest {};
+class TextDescriptionTest : public AsyncTest::AssertionsFailTest {};
+class SafeCallAndCompleteTest : public AsyncTest::AssertionsFailTest {};
+
 constexpr std::uint32_t kThrown = 0x1230010;
 
 Async::TextDescription MakeDescription() {
@@ -17,7 +22,7 @@ Async::TextDescription MakeDescription() {
                                 u"unknown text", 0x9000 + 12, "where.cpp", "Run", 12);
 }
 
-TEST(SafeCallTest, ThrownObjectsBecomeDescribedResults) {
+TEST_F(SafeCallTest, ThrownObjectsBecomeDescribedResults) {
   struct Case {
     const char* name;
     std::function<Common::Error()> function;
@@ -62,7 +67,7 @@ class ThrowingDescription : public Async::OperationDescription {
   Common::Error DescribeUnknownException() override { throw 3; }
 };
 
-TEST(SafeOperationDescriptionTest, FailingDescriptionsFallBack) {
+TEST_F(SafeOperationDescriptionTest, FailingDescriptionsFallBack) {
   ThrowingDescription throwing;
   Async::SafeOperationDescription safe(throwing);
   const Common::Error thrown(kThrown, ERROR_LOCATION);
@@ -72,7 +77,7 @@ TEST(SafeOperationDescriptionTest, FailingDescriptionsFallBack) {
   EXPECT_EQ(safe.DescribeUnknownException().GetCode(), Common::kOutOfMemoryErrorCode);
 }
 
-TEST(TextDescriptionTest, NullTextsGiveErrorsWithoutText) {
+TEST_F(TextDescriptionTest, NullTextsGiveErrorsWithoutText) {
   Async::TextDescription description(0x1230012, nullptr, nullptr, nullptr, ERROR_LOCATION);
   EXPECT_TRUE(description.DescribeUnknownException().GetMessage().empty());
   EXPECT_TRUE(description.DescribeStdException(std::runtime_error("ignored")).GetMessage().empty());
@@ -80,7 +85,7 @@ TEST(TextDescriptionTest, NullTextsGiveErrorsWithoutText) {
             0x1230012U);
 }
 
-TEST(SafeCallAndCompleteTest, CompletesTheHandlerWithTheResult) {
+TEST_F(SafeCallAndCompleteTest, CompletesTheHandlerWithTheResult) {
   AsyncTest::RecordingHandler handler;
   Async::TextDescription description = MakeDescription();
   Async::SafeCallAndComplete([]() -> Common::Error { throw 1; }, description, handler);

@@ -9,9 +9,11 @@
 
 namespace {
 
+class SynchronousActionTest : public AsyncTest::AssertionsFailTest {};
+
 using AsyncTest::RecordingHandler;
 
-TEST(SynchronousActionTest, ThrownErrorIsDescribedBeforePerformReturns) {
+TEST_F(SynchronousActionTest, ThrownErrorIsDescribedBeforePerformReturns) {
   auto callable = [] { throw Common::Error(0x1230050, ERROR_LOCATION); };
   Async::Detail::SilentSynchronousActionAdapter<decltype(callable), std::shared_ptr<int>> action(
       callable, std::make_shared<int>(1));
@@ -43,7 +45,7 @@ class ContextAction : public Async::SynchronousAction {
   Common::Error result_;
 };
 
-TEST(SynchronousActionTest, ReturnedFailureOnlyGetsTheContext) {
+TEST_F(SynchronousActionTest, ReturnedFailureOnlyGetsTheContext) {
   struct Case {
     Common::Error returned;
     std::uint32_t expectedHead;

@@ -11,6 +11,10 @@
 
 namespace {
 
+class BaseJobTest : public AsyncTest::AssertionsFailTest {};
+class DelegatingActionHandlerTest : public AsyncTest::AssertionsFailTest {};
+class ImmediateResultActionTest : public AsyncTest::AssertionsFailTest {};
+
 using AsyncTest::RecordingHandler;
 
 class CountingJob : public Async::BaseJob {
@@ -22,7 +26,7 @@ class OtherJob : public Async::BaseJob {
   void Cancel() override {}
 };
 
-TEST(BaseJobTest, IdsIncreaseByOneWhateverTheDerivedClass) {
+TEST_F(BaseJobTest, IdsIncreaseByOneWhateverTheDerivedClass) {
   CountingJob first;
   OtherJob second;
   CountingJob third;
@@ -31,7 +35,7 @@ TEST(BaseJobTest, IdsIncreaseByOneWhateverTheDerivedClass) {
   EXPECT_EQ(third.GetId(), first.GetId() + 2);
 }
 
-TEST(BaseJobTest, DefaultDescriptionIsLocatedInTheBaseJob) {
+TEST_F(BaseJobTest, DefaultDescriptionIsLocatedInTheBaseJob) {
   CountingJob job;
   const Async::Description description = job.Describe();
   EXPECT_EQ(description.lineTag, 0xd9612b4aaebb8e3fULL);
@@ -52,7 +56,7 @@ class ThrowingTransform : public Async::DelegatingActionHandler {
   Common::Error thrown_;
 };
 
-TEST(DelegatingActionHandlerTest, ThrownTransformWrapsTheReceivedResult) {
+TEST_F(DelegatingActionHandlerTest, ThrownTransformWrapsTheReceivedResult) {
   const Common::Error received(0x1230002, ERROR_LOCATION);
   struct Case {
     const char* name;
@@ -77,16 +81,15 @@ TEST(DelegatingActionHandlerTest, ThrownTransformWrapsTheReceivedResult) {
   }
 }
 
-TEST(DelegatingActionHandlerTest, WithoutDelegateReportsAndDropsTheResult) {
-  Common::Testing::AssertionRecorder recorder;
+TEST_F(DelegatingActionHandlerTest, WithoutDelegateReportsAndDropsTheResult) {
   Async::DelegatingActionHandler handler;
   handler.Completed(Common::Success);
-  EXPECT_EQ(recorder.Take(), std::vector<std::string>{Common::Testing::AssertionText(
-                                 "Handler && \"Invalid Delegating Action Handler state.\"",
-                                 "enterprise/common/async/delegating_action_handler.cpp", 61)});
+  EXPECT_EQ(TakeAssertions(), std::vector<std::string>{Common::Testing::AssertionText(
+                                  "Handler && \"Invalid Delegating Action Handler state.\"",
+                                  "enterprise/common/async/delegating_action_handler.cpp", 61)});
 }
 
-TEST(ImmediateResultActionTest, CompletesInsidePerformEveryTime) {
+TEST_F(ImmediateResultActionTest, CompletesInsidePerformEveryTime) {
   const std::unique_ptr<Async::Action> action =
       Async::ImmediateResultAction::Create(Common::Error(0x1230004, ERROR_LOCATION));
   for (int run = 1; run <= 2; ++run) {
