@@ -358,7 +358,6 @@ void JobControl::SafeFinishRun(Common::Error result) {
   // handler may destroy the control, so nothing of it is touched after the state move.
   ActionHandler* handler = std::exchange(handler_, nullptr);
   const std::shared_ptr<Job> job = std::move(job_);
-  job_.reset();
   result_ = ResultNotSet::Get();
   if (!Move(STATE_FINISHING, STATE_BEGIN) &&
       state_.load(std::memory_order_acquire) != STATE_CANCEL_SCHEDULED_WAIT_ALL) {

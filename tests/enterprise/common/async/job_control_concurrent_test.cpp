@@ -193,7 +193,7 @@ void JobControlOrderTest::Run(Completion completion, CancelAt cancel, HandlerDoe
   EXPECT_EQ(job.use_count(), 1) << "the control keeps no job after the hand-over";
 }
 
-TEST_F(JobControlOrderTest, EveryOrderCompletesTheHandlerOnceWithTheSpecifiedOutcome) {
+TEST_F(JobControlOrderTest, EveryOrderCompletesTheHandlerOnceWithItsOutcome) {
   const Completion completions[] = {
       Completion::kInsidePerformSameThread, Completion::kInsidePerformOtherThread,
       Completion::kAfterPerformSameThread, Completion::kAfterPerformOtherThread};
