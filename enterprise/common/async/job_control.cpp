@@ -378,9 +378,8 @@ Common::Error JobControl::ApplyErrorContext(const Common::Error& result) {
                           description.file, description.function, description.line);
     context.AddSubError(result);
     return context;
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     return result;
   }
 }

@@ -59,9 +59,8 @@ Common::Error TextDescription::DescribeUnknownException() {
 Common::Error SafeOperationDescription::DescribeException(const Common::Error& error) {
   try {
     return wrapped_.DescribeException(error);
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     return error;
   }
 }
@@ -69,9 +68,8 @@ Common::Error SafeOperationDescription::DescribeException(const Common::Error& e
 Common::Error SafeOperationDescription::DescribeStdException(const std::exception& exception) {
   try {
     return wrapped_.DescribeStdException(exception);
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     return Common::Error(Common::GetOutOfMemoryErrorNode());
   }
 }
@@ -79,9 +77,8 @@ Common::Error SafeOperationDescription::DescribeStdException(const std::exceptio
 Common::Error SafeOperationDescription::DescribeUnknownException() {
   try {
     return wrapped_.DescribeUnknownException();
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     return Common::Error(Common::GetOutOfMemoryErrorNode());
   }
 }
@@ -92,11 +89,10 @@ Common::Error DescribeCaughtError(OperationDescription& description) {
     throw;
   } catch (const Common::Error& error) {
     return safe.DescribeException(error);
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (const std::exception& exception) {
     return safe.DescribeStdException(exception);
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     return safe.DescribeUnknownException();
   }
 }
@@ -116,4 +112,18 @@ void SafeCallAndComplete(const std::function<Common::Error()>& function,
   handler.Completed(SafeCall(function, description));
 }
 
+namespace Detail {
+
+// The unwinding carries no exception object, so binding the handler's reference looks
+// like a null reference to the undefined-behaviour sanitizer; here alone it is bound.
+__attribute__((no_sanitize("null"))) void RethrowIfForcedUnwind() {
+  try {
+    throw;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+  }
+}
+
+}  // namespace Detail
 }  // namespace Async

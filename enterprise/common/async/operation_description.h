@@ -10,8 +10,6 @@
 // wraps any description so that describing itself cannot throw.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -88,14 +86,18 @@ Common::Error SafeCall(const std::function<Common::Error()>& function,
 void SafeCallAndComplete(const std::function<Common::Error()>& function,
                          OperationDescription& description, ActionHandler& handler);
 
+namespace Detail {
+
+// Inside a catch handler only: rethrows the unwinding of a cancelled thread, which must
+// never be swallowed, and returns for any other exception.
+void RethrowIfForcedUnwind();
+
+}  // namespace Detail
 }  // namespace Async
 
-// The catch clauses of a safe-call point: the unwinding of a cancelled thread goes on,
-// everything else becomes `outcome`.
+// The catch clause of a safe-call point: everything becomes `outcome`, except the
+// unwinding of a cancelled thread, which goes on.
 #define ASYNC_CATCH_ALL_INTO(outcome, description)       \
-  catch (abi::__forced_unwind&) {                        \
-    throw;                                               \
-  }                                                      \
   catch (...) {                                          \
     outcome = ::Async::DescribeCaughtError(description); \
   }

@@ -6,6 +6,7 @@
 #include "core/common/trace.h"
 #include "enterprise/common/async/action_adaptor.h"
 #include "enterprise/common/async/error.h"
+#include "enterprise/common/async/operation_description.h"
 #include "enterprise/common/async/service.h"
 
 namespace Async {
@@ -19,9 +20,8 @@ void RunHere(Work& work) {
   Common::Error result;
   try {
     result = work.Run();
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
+    Detail::RethrowIfForcedUnwind();
     result = Common::Error(kUnknownExceptionThrown, ERROR_LOCATION);
   }
   if (IsFailure(result)) Common::TraceError(kForkFailureTraceLevel, result);

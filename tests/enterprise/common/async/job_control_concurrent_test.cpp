@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/common/unix/event.h"
+#include "core/common/unix/thread.h"
 #include "enterprise/common/async/error.h"
 #include "enterprise/common/async/immediate_result_action.h"
 #include "enterprise/common/async/job_control.h"
@@ -254,6 +256,40 @@ TEST_F(JobControlOrderTest, RacingCompletionAndCancelHandOverOncePerRun) {
     }
     ASSERT_EQ(control.GetStateForTesting(), JobControl::STATE_BEGIN);
   }
+}
+
+// A thread ended inside an action's Perform unwinds through the control, which must not
+// swallow the unwinding; the handler hears nothing.
+struct UnwindingRun {
+  Latch entered;
+  Common::Event never{true, false};
+  RecordingHandler handler;
+  bool unwound = false;
+};
+
+std::int32_t PerformUntilTerminated(void* argument) {
+  auto& run = *static_cast<UnwindingRun*>(argument);
+  struct MarkUnwound {
+    bool& unwound;
+    ~MarkUnwound() { unwound = true; }
+  } mark{run.unwound};
+  JobControl control;
+  ScriptedAction action([&run](Async::ActionHandler&) -> std::shared_ptr<Async::Job> {
+    run.entered.Open();
+    run.never.Wait();
+    return nullptr;
+  });
+  control.Perform(action, run.handler, nullptr);
+  return 0;
+}
+
+TEST_F(JobControlOrderTest, TerminatedThreadUnwindsThroughPerform) {
+  UnwindingRun run;
+  Common::Thread thread(&PerformUntilTerminated, &run);
+  ASSERT_TRUE(run.entered.Wait());
+  thread.Terminate();
+  EXPECT_TRUE(run.unwound);
+  EXPECT_EQ(run.handler.Calls(), 0);
 }
 
 }  // namespace
