@@ -61,6 +61,26 @@ function(wendrel_test name)
   endif()
 endfunction()
 
+# wendrel_test_variant(<target> VARIANT <name> ENVIRONMENT <VAR=value> [LABELS ...])
+# Runs the cases of a test program declared with wendrel_test once more, with one
+# environment variable set; the variant's tests are named "<case>.<name>".
+function(wendrel_test_variant name)
+  if(NOT WENDREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "VARIANT;ENVIRONMENT" "LABELS" ${ARGN})
+  set(_list ${name}_${ARG_VARIANT}_TESTS)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_SUFFIX .${ARG_VARIANT} TEST_LIST ${_list}
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT ${ARG_ENVIRONMENT})
+  set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_${ARG_VARIANT}_labels.cmake)
+  file(WRITE ${_labels_file}
+       "foreach(_test IN LISTS ${_list})\n"
+       "  set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"unit;${ARG_LABELS}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
+endfunction()
+
 # wendrel_fuzzer(<target> SOURCES ... LINK ... [SECONDS n])
 # A libFuzzer program (clang builds only) and a short CTest run of it. The run starts from the
 # seeds in tests/fuzz_corpus/<target>/, which it only reads: libFuzzer writes what it finds
