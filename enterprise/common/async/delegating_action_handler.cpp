@@ -1,4 +1,6 @@
 // A handler that forwards a transformed result to another handler.
+#define COMMON_SOURCE_NAME "enterprise/common/async/delegating_action_handler"
+
 #include "enterprise/common/async/delegating_action_handler.h"
 
 #include "core/common/assert.h"
@@ -14,7 +16,7 @@ void DelegatingActionHandler::Completed(const Common::Error& result) {
     transformed = thrown;
   }
   if (handler_ == nullptr) {
-    Common::AssertFailed("Handler && \"Invalid Delegating Action Handler state.\"", __FILE__, 61);
+    Common::AssertFailed("Handler && \"Invalid Delegating Action Handler state.\"", COMMON_SOURCE_NAME, 61);
     return;
   }
   handler_->Completed(transformed);

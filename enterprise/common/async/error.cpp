@@ -1,16 +1,17 @@
 // The job framework's shared error constants and the chain search for framework codes.
+#define COMMON_SOURCE_NAME "enterprise/common/async/error"
+#define COMMON_SOURCE_TAG_BASE 0x67df8f2f6f6163e6ULL
+
 #include "enterprise/common/async/error.h"
 
 #include <atomic>
 #include <new>
 
-#include "core/common/error_location.h"
 #include "core/common/localized_text.h"
 
 namespace Async {
 namespace {
 
-constexpr Common::LineTag kLineTagBase = 0x67df8f2f6f6163e6;
 constexpr std::uint32_t kGetLine = 41;
 
 // A shared constant: its code, whether it has a message, and the published error.
@@ -44,7 +45,7 @@ const Common::Error& GetShared(SharedErrorRecord& record) noexcept {
     return outOfMemory;
   }
   auto* made = new (memory) Common::Error(
-      record.code, message, ERROR_LOCATION_FROM_BASE_AT(kLineTagBase, "Get", kGetLine));
+      record.code, message, ERROR_LOCATION_AT("Get", kGetLine));
   Common::Error* expected = nullptr;
   if (record.built.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
     return *made;

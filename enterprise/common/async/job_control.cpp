@@ -1,4 +1,7 @@
 // The lock-free state machine that runs one action at a time and completes its handler once.
+#define COMMON_SOURCE_NAME "enterprise/common/async/job_control"
+#define COMMON_SOURCE_TAG_BASE 0x1ce6880afc17c50ULL
+
 #include "enterprise/common/async/job_control.h"
 
 #include <sched.h>
@@ -7,7 +10,6 @@
 #include <vector>
 
 #include "core/common/assert.h"
-#include "core/common/error_location.h"
 #include "core/common/localized_text.h"
 #include "core/common/string_utils.h"
 #include "core/common/trace.h"
@@ -17,7 +19,6 @@
 namespace Async {
 namespace {
 
-constexpr Common::LineTag kLineTagBase = 0x1ce6880afc17c50;
 constexpr std::int32_t kFailureTraceLevel = 4;
 
 constinit const JobControl::TransitionTable kTransitions = JobControl::BuildTransitionTable();
@@ -35,7 +36,7 @@ constexpr char kPremature[] =
     "JobControl destruction.\"";
 
 void ReportBroken(const char* expression, int line) {
-  Common::AssertFailed(expression, __FILE__, line);
+  Common::AssertFailed(expression, COMMON_SOURCE_NAME, line);
 }
 
 // The three describing errors of one operation, named by `operationKey`, at the lines
@@ -63,7 +64,7 @@ Common::Error MakeDescribingError(std::uint32_t code, Common::MessageKey formatK
   const Common::String text =
       Common::SubstituteArgs(LocalizedOrEmpty(formatKey), std::move(arguments));
   return Common::MakeTraceLevelError(code, text.c_str(),
-                                     ERROR_LOCATION_FROM_BASE_AT(kLineTagBase, function, line));
+                                     ERROR_LOCATION_AT(function, line));
 }
 
 Common::Error DescribeExceptionAt(const ExceptionDescriptionSites& sites,
@@ -186,7 +187,7 @@ bool JobControl::PreventiveCancel() {
     return false;
   }
   SafeFinishRun(
-      MakeCancelledError(ERROR_LOCATION_FROM_BASE_AT(kLineTagBase, "PreventiveCancel", 155)));
+      MakeCancelledError(ERROR_LOCATION_AT("PreventiveCancel", 155)));
   return true;
 }
 
@@ -367,7 +368,7 @@ void JobControl::SafeFinishRun(Common::Error result) {
   Common::TraceError(
       kFailureTraceLevel,
       Common::Error(kNullHandler, "Can't perform JobControl::SafeFinishRun with null handler.",
-                    ERROR_LOCATION_FROM_BASE_AT(kLineTagBase, "FinishRun", 665)));
+                    ERROR_LOCATION_AT("FinishRun", 665)));
 }
 
 Common::Error JobControl::ApplyErrorContext(const Common::Error& result) {

@@ -1,4 +1,6 @@
 // A one-shot listener for the next tick of the host service's metronome.
+#define COMMON_SOURCE_NAME "enterprise/common/async/metronome"
+
 #include "enterprise/common/async/metronome.h"
 
 #include <atomic>
@@ -32,7 +34,7 @@ bool MetronomeListener::Start(Metronome& metronome) {
   g_listenersLock.Lock();
   if (state_ != StateIdle) {
     g_listenersLock.Unlock();
-    Common::AssertFailed("!\"Metronome logic broken.\"", __FILE__, 91);
+    Common::AssertFailed("!\"Metronome logic broken.\"", COMMON_SOURCE_NAME, 91);
     return false;
   }
   state_ = StateWorking;
@@ -67,7 +69,7 @@ void MetronomeListener::Stop() {
   }
   if (state_ != StateWorking) {
     g_listenersLock.Unlock();
-    Common::AssertFailed("State == StateWorking", __FILE__, 112);
+    Common::AssertFailed("State == StateWorking", COMMON_SOURCE_NAME, 112);
     return;
   }
   auto* shared = new SharedEvent;

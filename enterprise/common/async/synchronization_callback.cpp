@@ -1,4 +1,6 @@
 // Per-thread chains of synchronization callbacks and the built-in thread-local storage.
+#define COMMON_SOURCE_NAME "enterprise/common/async/synchronization_callback"
+
 #include "enterprise/common/async/synchronization_callback.h"
 
 #include "core/common/assert.h"
@@ -32,7 +34,7 @@ ScopedSynchronizationCallback::~ScopedSynchronizationCallback() {
 }
 
 void ScopedSynchronizationCallback::SetNext(SynchronizationCallback* outer) {
-  if (next != nullptr) Common::AssertFailed("Next == 0", __FILE__, 103);
+  if (next != nullptr) Common::AssertFailed("Next == 0", COMMON_SOURCE_NAME, 103);
   next = outer;
 }
 

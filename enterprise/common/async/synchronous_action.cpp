@@ -1,7 +1,9 @@
 // An action whose work is a plain function run on the calling thread inside Perform.
+#define COMMON_SOURCE_NAME "enterprise/common/async/synchronous_action"
+#define COMMON_SOURCE_TAG_BASE 0x30ad4f7563758c33ULL
+
 #include "enterprise/common/async/synchronous_action.h"
 
-#include "core/common/error_location.h"
 #include "core/common/localized_text.h"
 #include "enterprise/common/async/error.h"
 #include "enterprise/common/async/operation_description.h"
@@ -9,7 +11,6 @@
 namespace Async {
 namespace {
 
-constexpr Common::LineTag kLineTagBase = 0x30ad4f7563758c33;
 
 }  // namespace
 
@@ -19,7 +20,7 @@ std::shared_ptr<Job> SynchronousAction::Perform(ActionHandler& handler) {
       Common::GetLocalizedText(Common::MessageKey::AsyncSynchronousActionError),
       Common::GetLocalizedText(Common::MessageKey::AsyncSynchronousActionStdException),
       Common::GetLocalizedText(Common::MessageKey::AsyncSynchronousActionUnknownException),
-      ERROR_LOCATION_FROM_BASE_AT(kLineTagBase, "Perform", 32));
+      ERROR_LOCATION_AT("Perform", 32));
   SafeCallAndComplete(
       [this]() -> Common::Error {
         const Common::Error result = Run();

@@ -28,7 +28,7 @@ TEST_F(AsyncErrorTest, SharedConstantsCarryTheirCodeTextAndLocation) {
     EXPECT_EQ(head->lineTag, 0x67df8f2f6f61640fULL);
     EXPECT_STREQ(head->function, "Get");
     EXPECT_EQ(head->line, 41U);
-    EXPECT_STREQ(head->file, "enterprise/common/async/error.cpp");
+    EXPECT_STREQ(head->file, "enterprise/common/async/error");
     EXPECT_EQ(c.error.GetMessage().empty(), !c.hasMessage);
   }
   EXPECT_EQ(&Async::ResultNotSet::Get(), &Async::ResultNotSet::Get());

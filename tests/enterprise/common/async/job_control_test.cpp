@@ -20,7 +20,7 @@ using AsyncTest::RecordingHandler;
 using AsyncTest::ScriptedAction;
 using AsyncTest::ScriptedJob;
 
-constexpr char kSource[] = "enterprise/common/async/job_control.cpp";
+constexpr char kSource[] = "enterprise/common/async/job_control";
 constexpr Common::LineTag kTagBase = 0x1ce6880afc17c50;
 constexpr std::uint32_t kFailure = 0x1230045;
 

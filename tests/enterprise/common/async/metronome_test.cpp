@@ -70,7 +70,7 @@ TEST_F(MetronomeListenerTest, SecondStartIsRefused) {
   EXPECT_FALSE(listener.Start(TheMetronome()));
   EXPECT_EQ(TakeAssertions(),
             std::vector<std::string>{Common::Testing::AssertionText(
-                "!\"Metronome logic broken.\"", "enterprise/common/async/metronome.cpp", 91)});
+                "!\"Metronome logic broken.\"", "enterprise/common/async/metronome", 91)});
 }
 
 // The tick from the metronome's own thread races with Stop; Stop returns only after the

@@ -63,7 +63,7 @@ TEST_F(SynchronizationCallbackTest, SecondNextIsReportedAndReplacesTheLink) {
   second.SetNext(nullptr);
   EXPECT_EQ(TakeAssertions(),
             std::vector<std::string>{Common::Testing::AssertionText(
-                "Next == 0", "enterprise/common/async/synchronization_callback.cpp", 103)});
+                "Next == 0", "enterprise/common/async/synchronization_callback", 103)});
   EXPECT_EQ(second.GetNext(), nullptr);
   second.SetNext(&first);
 }

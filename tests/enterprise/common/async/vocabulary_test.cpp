@@ -39,7 +39,7 @@ TEST_F(BaseJobTest, DefaultDescriptionIsLocatedInTheBaseJob) {
   CountingJob job;
   const Async::Description description = job.Describe();
   EXPECT_EQ(description.lineTag, 0xd9612b4aaebb8e3fULL);
-  EXPECT_STREQ(description.file, "enterprise/common/async/base_job.cpp");
+  EXPECT_STREQ(description.file, "enterprise/common/async/base_job");
   EXPECT_STREQ(description.function, "Describe");
   EXPECT_EQ(description.line, 40U);
   EXPECT_FALSE(description.text.empty());
@@ -86,7 +86,7 @@ TEST_F(DelegatingActionHandlerTest, WithoutDelegateReportsAndDropsTheResult) {
   handler.Completed(Common::Success);
   EXPECT_EQ(TakeAssertions(), std::vector<std::string>{Common::Testing::AssertionText(
                                   "Handler && \"Invalid Delegating Action Handler state.\"",
-                                  "enterprise/common/async/delegating_action_handler.cpp", 61)});
+                                  "enterprise/common/async/delegating_action_handler", 61)});
 }
 
 TEST_F(ImmediateResultActionTest, CompletesInsidePerformEveryTime) {
