@@ -16,7 +16,8 @@ void DelegatingActionHandler::Completed(const Common::Error& result) {
     transformed = thrown;
   }
   if (handler_ == nullptr) {
-    Common::AssertFailed("Handler && \"Invalid Delegating Action Handler state.\"", COMMON_SOURCE_NAME, 61);
+    Common::AssertFailed("Handler && \"Invalid Delegating Action Handler state.\"",
+                         COMMON_SOURCE_NAME, 61);
     return;
   }
   handler_->Completed(transformed);

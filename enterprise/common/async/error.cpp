@@ -44,8 +44,7 @@ const Common::Error& GetShared(SharedErrorRecord& record) noexcept {
     static const Common::Error outOfMemory(Common::GetOutOfMemoryErrorNode());
     return outOfMemory;
   }
-  auto* made = new (memory) Common::Error(
-      record.code, message, ERROR_LOCATION_AT("Get", kGetLine));
+  auto* made = new (memory) Common::Error(record.code, message, ERROR_LOCATION_AT("Get", kGetLine));
   Common::Error* expected = nullptr;
   if (record.built.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
     return *made;

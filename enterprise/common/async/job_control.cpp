@@ -63,8 +63,7 @@ Common::Error MakeDescribingError(std::uint32_t code, Common::MessageKey formatK
                                   std::uint32_t line) {
   const Common::String text =
       Common::SubstituteArgs(LocalizedOrEmpty(formatKey), std::move(arguments));
-  return Common::MakeTraceLevelError(code, text.c_str(),
-                                     ERROR_LOCATION_AT(function, line));
+  return Common::MakeTraceLevelError(code, text.c_str(), ERROR_LOCATION_AT(function, line));
 }
 
 Common::Error DescribeExceptionAt(const ExceptionDescriptionSites& sites,
@@ -186,8 +185,7 @@ bool JobControl::PreventiveCancel() {
     ReportBroken(kSecondPerform, 152);
     return false;
   }
-  SafeFinishRun(
-      MakeCancelledError(ERROR_LOCATION_AT("PreventiveCancel", 155)));
+  SafeFinishRun(MakeCancelledError(ERROR_LOCATION_AT("PreventiveCancel", 155)));
   return true;
 }
 

@@ -9,10 +9,7 @@
 #include "enterprise/common/async/operation_description.h"
 
 namespace Async {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::shared_ptr<Job> SynchronousAction::Perform(ActionHandler& handler) {
   TextDescription description(
