@@ -87,48 +87,12 @@ void UnitAccumulator::Value(Make make) {
 void UnitAccumulator::Nil() {
   Value([this] { return factory_.CreateNil(); });
 }
-void UnitAccumulator::Boolean(bool value) {
-  Value([&] { return factory_.CreateBoolean(value); });
-}
-void UnitAccumulator::Byte(std::uint8_t value) {
-  Value([&] { return factory_.CreateByte(value); });
-}
-void UnitAccumulator::SByte(std::int8_t value) {
-  Value([&] { return factory_.CreateSByte(value); });
-}
-void UnitAccumulator::Word(std::uint16_t value) {
-  Value([&] { return factory_.CreateWord(value); });
-}
-void UnitAccumulator::SWord(std::int16_t value) {
-  Value([&] { return factory_.CreateSWord(value); });
-}
-void UnitAccumulator::DWord(std::uint32_t value) {
-  Value([&] { return factory_.CreateDword(value); });
-}
-void UnitAccumulator::SDWord(std::int32_t value) {
-  Value([&] { return factory_.CreateSDword(value); });
-}
-void UnitAccumulator::QWord(std::uint64_t value) {
-  Value([&] { return factory_.CreateQword(value); });
-}
-void UnitAccumulator::SQWord(std::int64_t value) {
-  Value([&] { return factory_.CreateSQword(value); });
-}
-void UnitAccumulator::Double(double value) {
-  Value([&] { return factory_.CreateDouble(value); });
-}
-void UnitAccumulator::Blob(const ::Mek::Blob& value) {
-  Value([&] { return factory_.CreateBlob(value); });
-}
-void UnitAccumulator::Guid(const Common::Guid& value) {
-  Value([&] { return factory_.CreateGuid(value); });
-}
-void UnitAccumulator::String(const Common::String& value) {
-  Value([&] { return factory_.CreateString(value); });
-}
-void UnitAccumulator::Error(const Common::Error& value) {
-  Value([&] { return factory_.CreateError(value); });
-}
+#define MEK_DEFINE_EVENT(Event, Parameter, Create) \
+  void UnitAccumulator::Event(Parameter value) {   \
+    Value([&] { return factory_.Create(value); }); \
+  }
+MEK_FOR_EACH_VALUE_EVENT(MEK_DEFINE_EVENT)
+#undef MEK_DEFINE_EVENT
 void UnitAccumulator::Composite() {
   Value([this] { return factory_.CreateComposite(); });
 }

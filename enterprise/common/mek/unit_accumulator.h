@@ -54,20 +54,9 @@ class UnitAccumulator : public UnitBuilder {
   ~UnitAccumulator() override;
 
   void Nil() override;
-  void Boolean(bool value) override;
-  void Byte(std::uint8_t value) override;
-  void SByte(std::int8_t value) override;
-  void Word(std::uint16_t value) override;
-  void SWord(std::int16_t value) override;
-  void DWord(std::uint32_t value) override;
-  void SDWord(std::int32_t value) override;
-  void QWord(std::uint64_t value) override;
-  void SQWord(std::int64_t value) override;
-  void Double(double value) override;
-  void Blob(const ::Mek::Blob& value) override;
-  void Guid(const Common::Guid& value) override;
-  void String(const Common::String& value) override;
-  void Error(const Common::Error& value) override;
+#define MEK_DECLARE_EVENT(Event, Parameter, Create) void Event(Parameter value) override;
+  MEK_FOR_EACH_VALUE_EVENT(MEK_DECLARE_EVENT)
+#undef MEK_DECLARE_EVENT
   void Array() override;
   void Composite() override;
   void Property(const Name& name) override;

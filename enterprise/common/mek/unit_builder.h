@@ -10,6 +10,26 @@
 #include "enterprise/common/mek/name.h"
 #include "enterprise/common/mek/unit_fwd.h"
 
+// The value events that carry a value, in kind order: X(event, parameter type, the unit
+// factory's operation for the kind). Nil comes before them, Array and Composite after;
+// classes that answer every event are written over this list so that their operations keep
+// the order of the kinds.
+#define MEK_FOR_EACH_VALUE_EVENT(X)                \
+  X(Boolean, bool, CreateBoolean)                  \
+  X(Byte, std::uint8_t, CreateByte)                \
+  X(SByte, std::int8_t, CreateSByte)               \
+  X(Word, std::uint16_t, CreateWord)               \
+  X(SWord, std::int16_t, CreateSWord)              \
+  X(DWord, std::uint32_t, CreateDword)             \
+  X(SDWord, std::int32_t, CreateSDword)            \
+  X(QWord, std::uint64_t, CreateQword)             \
+  X(SQWord, std::int64_t, CreateSQword)            \
+  X(Double, double, CreateDouble)                  \
+  X(Blob, const ::Mek::Blob&, CreateBlob)          \
+  X(Guid, const ::Common::Guid&, CreateGuid)       \
+  X(String, const ::Common::String&, CreateString) \
+  X(Error, const ::Common::Error&, CreateError)
+
 // Virtual operations are declared in their slot order.
 namespace Mek::Util {
 
@@ -22,20 +42,9 @@ class UnitBuilder : Common::NonCopyable {
  public:
   virtual ~UnitBuilder() = default;
   virtual void Nil() = 0;
-  virtual void Boolean(bool value) = 0;
-  virtual void Byte(std::uint8_t value) = 0;
-  virtual void SByte(std::int8_t value) = 0;
-  virtual void Word(std::uint16_t value) = 0;
-  virtual void SWord(std::int16_t value) = 0;
-  virtual void DWord(std::uint32_t value) = 0;
-  virtual void SDWord(std::int32_t value) = 0;
-  virtual void QWord(std::uint64_t value) = 0;
-  virtual void SQWord(std::int64_t value) = 0;
-  virtual void Double(double value) = 0;
-  virtual void Blob(const ::Mek::Blob& value) = 0;
-  virtual void Guid(const Common::Guid& value) = 0;
-  virtual void String(const Common::String& value) = 0;
-  virtual void Error(const Common::Error& value) = 0;
+#define MEK_DECLARE_EVENT(Event, Parameter, Create) virtual void Event(Parameter value) = 0;
+  MEK_FOR_EACH_VALUE_EVENT(MEK_DECLARE_EVENT)
+#undef MEK_DECLARE_EVENT
   virtual void Array() = 0;
   virtual void Composite() = 0;
   virtual void Property(const Name& name) = 0;
