@@ -74,6 +74,8 @@ void UnitAccumulator::Value(Make make) {
     top.owned = std::move(value);
     top.unit = top.owned.get();
   } else if (top.state == State::ExistingProperty || kind == kNil) {
+    // A re-entered value, or a nil item of a re-entered array, which belongs to the array
+    // and is assigned like any re-entered item.
     AssignInPlace(*top.unit, make);
   } else {
     // A further value where one is held can only be an item of an array.
@@ -109,9 +111,10 @@ void UnitAccumulator::Array() {
   Value([this] { return factory_.CreateArray(); });
 }
 
+// Properties and traits need the unit they go to, which a position without a value lacks.
 void UnitAccumulator::Property(const Name& name) {
   Frame& top = frames_.back();
-  if (!top.unit) Detail::ThrowTypeMismatchError(kComposite, kNoValue);
+  if (!top.unit) Detail::ThrowTypeMismatchError();
   if (Construction::Property* existing = FindProperty(*top.unit, name)) {
     Push(name, State::ExistingProperty, &existing->GetValue(), nullptr);
   } else {
@@ -119,7 +122,6 @@ void UnitAccumulator::Property(const Name& name) {
   }
 }
 
-// A trait needs the unit it goes to, which a position without a value lacks.
 void UnitAccumulator::Trait(const Name& name) {
   if (!frames_.back().unit) Detail::ThrowTypeMismatchError();
   Push(name, State::NewTrait, nullptr, nullptr);

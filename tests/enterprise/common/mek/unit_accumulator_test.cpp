@@ -311,6 +311,8 @@ TEST_F(UnitAccumulatorTest, FailedEventsLeaveTheOpenPositionsUsable) {
   acc_.End();
   acc_.Property("B");
   EXPECT_EQ(ErrorOf([&] { acc_.Trait("T"); }), "FA000A: The unit holds a value of another kind.");
+  EXPECT_EQ(ErrorOf([&] { acc_.Property("C"); }),
+            "FA000A: The unit holds a value of another kind.");
   // A property closed without a value is refused by the factory, and is gone.
   EXPECT_EQ(ErrorOf([&] { acc_.End(); }), "FA000B: The holder was given no value.");
   EXPECT_EQ(CloseAndDump(), Dump(*Composite({{"A", Dword(1)}})));
