@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,28 +23,30 @@ constexpr std::uint64_t HashName(const char* bytes, std::size_t length) noexcept
 }
 
 // The name of a property or trait. A name made from a literal points at the literal and
-// carries the hash of its bytes with the terminating NUL; a name made at run time owns a
-// copy of its text and carries hash 0. Names compare and order by their text (strcmp)
-// only, so both forms of one text are the same name.
+// carries the hash of its bytes with the terminating NUL, computed while compiling; a name
+// made at run time owns a copy of its text and carries hash 0. Names compare and order by
+// their text (strcmp) only, so both forms of one text are the same name.
 class Name {
  public:
   // The empty run-time name.
-  Name() noexcept : text_(storage_.c_str()) {}
+  Name() noexcept : storage_(std::in_place), text_(storage_->c_str()) {}
 
+  // Only a constant is accepted: a name keeps pointing at the array, so one made from a
+  // local array would outlive its text. Text known at run time takes the owning form.
   template <std::size_t N>
-  constexpr Name(const char (&literal)[N]) noexcept  // NOLINT: literals convert implicitly
+  consteval Name(const char (&literal)[N]) noexcept  // NOLINT: literals convert implicitly
       : text_(literal), hash_(HashName(literal, N)) {}
   // A writable array is no literal: its text may change or end before the array does.
   template <std::size_t N>
   Name(char (&)[N]) = delete;
 
-  explicit Name(std::string text) noexcept : storage_(std::move(text)), text_(storage_.c_str()) {}
+  explicit Name(std::string text) noexcept : storage_(std::move(text)), text_(storage_->c_str()) {}
   // UTF-16 text is kept in UTF-8.
   explicit Name(const Common::String& text);
 
   Name(const Name& other)
-      : storage_(other.OwnsText() ? other.storage_ : std::string()),
-        text_(other.OwnsText() ? storage_.c_str() : other.text_),
+      : storage_(other.storage_),
+        text_(storage_ ? storage_->c_str() : other.text_),
         hash_(other.hash_) {}
   Name(Name&& other) noexcept : hash_(other.hash_) { TakeFrom(other); }
   Name& operator=(const Name& other) {
@@ -60,11 +63,11 @@ class Name {
   ~Name() = default;
 
   // The NUL-terminated text; never null.
-  const char* GetText() const noexcept { return text_; }
+  constexpr const char* GetText() const noexcept { return text_; }
   // HashName of a literal's bytes, 0 for a name made at run time.
-  std::uint64_t GetHash() const noexcept { return hash_; }
+  constexpr std::uint64_t GetHash() const noexcept { return hash_; }
   // True when the text is the name's own copy rather than a literal.
-  bool OwnsText() const noexcept { return text_ == storage_.c_str(); }
+  constexpr bool OwnsText() const noexcept { return storage_.has_value(); }
 
   friend bool operator==(const Name& a, const Name& b) noexcept {
     return a.text_ == b.text_ || std::strcmp(a.text_, b.text_) == 0;
@@ -76,15 +79,16 @@ class Name {
  private:
   // Takes over `other`'s text and leaves it the empty run-time name.
   void TakeFrom(Name& other) noexcept {
-    const bool owns = other.OwnsText();
     storage_ = std::move(other.storage_);
-    text_ = owns ? storage_.c_str() : other.text_;
-    other.storage_.clear();
-    other.text_ = other.storage_.c_str();
+    text_ = storage_ ? storage_->c_str() : other.text_;
+    other.storage_.emplace();
+    other.text_ = other.storage_->c_str();
     other.hash_ = 0;
   }
 
-  std::string storage_;
+  // Empty for a literal. (A string object of its own would keep a pointer into itself,
+  // which no constant may hold.)
+  std::optional<std::string> storage_;
   const char* text_ = nullptr;
   std::uint64_t hash_ = 0;
 };

@@ -24,6 +24,7 @@ TEST(HashNameTest, LiteralHashesCoverTheTerminatingNul) {
     EXPECT_EQ(c.name.GetHash(), HashName(c.name.GetText(), std::strlen(c.name.GetText()) + 1));
   }
   static_assert(HashName("", 1) == 0x9E3779B9ULL, "usable at compile time");
+  static_assert(Name("Is").GetHash() == 0xA16FB51CD2AULL, "a literal's hash is a constant");
 }
 
 TEST(NameTest, RunTimeNameOwnsItsTextAndEqualsTheLiteral) {
