@@ -24,12 +24,6 @@ constexpr std::uint32_t kNullConstraintLine = 134;
 
 bool BeginsWithSeparator(const char16_t* text) { return *text == u'.' || *text == u'^'; }
 
-Common::Error MakeHandleError(Common::MessageKey key, std::vector<Common::String> args,
-                              const char* function, std::uint32_t line) {
-  return Detail::MakeTracedError(kHandleErrorCode, Detail::FormatMessage(key, args),
-                                 ERROR_LOCATION_AT(function, line));
-}
-
 std::shared_ptr<Detail::SharedRoot> MakeHolder(std::shared_ptr<const View::Unit> root,
                                                bool editable) {
   return std::make_shared<Detail::SharedRoot>(
@@ -222,25 +216,27 @@ Common::Error MakeFailedToConvertError(const Common::String& path, const Common:
 }
 
 Common::Error UnitMissingPropertyAccess(const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleUnitMissing, {path},
-                         "UnitMissingPropertyAccess", kMissingPropertyLine);
+  return Detail::MakeTracedError(
+      kHandleErrorCode, Common::MessageKey::MekHandleUnitMissing, {path},
+      ERROR_LOCATION_AT("UnitMissingPropertyAccess", kMissingPropertyLine));
 }
 
 Common::Error EmptyUnitTraitAccess(const Name& trait, const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleTraitWithoutRoot,
-                         {Common::StringFromUtf8(trait.GetText()), path}, "EmptyUnitTraitAccess",
-                         kEmptyTraitLine);
+  return Detail::MakeTracedError(kHandleErrorCode, Common::MessageKey::MekHandleTraitWithoutRoot,
+                                 {NameText(trait), path},
+                                 ERROR_LOCATION_AT("EmptyUnitTraitAccess", kEmptyTraitLine));
 }
 
 Common::Error UnitMissingTraitAccess(const Name& trait, const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleTraitUnitMissing,
-                         {Common::StringFromUtf8(trait.GetText()), path}, "UnitMissingTraitAccess",
-                         kMissingTraitLine);
+  return Detail::MakeTracedError(kHandleErrorCode, Common::MessageKey::MekHandleTraitUnitMissing,
+                                 {NameText(trait), path},
+                                 ERROR_LOCATION_AT("UnitMissingTraitAccess", kMissingTraitLine));
 }
 
 Common::Error MatchTraitPatternNullPointer(const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleNullConstraint, {path},
-                         "MatchTraitPatternNullPointer", kNullConstraintLine);
+  return Detail::MakeTracedError(
+      kHandleErrorCode, Common::MessageKey::MekHandleNullConstraint, {path},
+      ERROR_LOCATION_AT("MatchTraitPatternNullPointer", kNullConstraintLine));
 }
 
 }  // namespace Mek

@@ -93,4 +93,7 @@ class Name {
   std::uint64_t hash_ = 0;
 };
 
+// The text of a name in UTF-16, as paths and messages carry it.
+Common::String NameText(const Name& name);
+
 }  // namespace Mek
