@@ -75,7 +75,7 @@ TEST(NameTest, MovedFromNameIsTheEmptyName) {
     Name assigned("Is");
     assigned = std::move(target);
     for (const Name* moved : {&c.source, &target}) {
-      EXPECT_STREQ(moved->GetText(), "");  // NOLINT: the moved-from state is specified
+      EXPECT_STREQ(moved->GetText(), "");  // NOLINT: the moved-from state is part of the contract
       EXPECT_TRUE(moved->OwnsText());
       EXPECT_EQ(moved->GetHash(), 0u);
     }
