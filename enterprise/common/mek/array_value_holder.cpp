@@ -16,7 +16,7 @@ using UnitPtr = std::unique_ptr<Construction::Unit>;
 
 void CheckOutOfRange(std::uint64_t index, std::uint64_t limit) {
   if (index >= limit) {
-    Detail::ThrowHolderError(kOutOfRangeErrorCode, Common::MessageKey::MekIndexOutOfRange,
+    Detail::ThrowTracedError(kOutOfRangeErrorCode, Common::MessageKey::MekIndexOutOfRange, {},
                              ERROR_LOCATION_AT("CheckOutOfRange", 53));
   }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "enterprise/common/mek/item_resolver.h"
+#include "enterprise/common/mek/model_error.h"
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/null_visitor.h"
 #include "enterprise/common/mek/single_kind_visitors.h"
@@ -155,9 +156,9 @@ namespace Util {
 
 const Construction::UnitFactory& CheckUnitFactory(const Construction::UnitFactory* factory) {
   if (!factory) {
-    throw ModuleError(Mek::Detail::TraceLevelErrorInfo::Make(
-        kUndefinedFactoryErrorCode, u"Unit factory is not defined", Mek::Detail::kErrorTraceLevel,
-        ERROR_LOCATION_AT("GetUnitFactory", kUndefinedFactoryLine)));
+    throw ModuleError(
+        Mek::Detail::MakeTracedError(kUndefinedFactoryErrorCode, u"Unit factory is not defined",
+                                     ERROR_LOCATION_AT("GetUnitFactory", kUndefinedFactoryLine)));
   }
   return *factory;
 }

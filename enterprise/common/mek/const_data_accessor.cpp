@@ -23,7 +23,7 @@ ConstDataAccessor ConstDataAccessor::operator[](const Name& name) const {
 
 void ConstDataAccessor::EnsureUnitIsValid() const {
   if (unit_ != nullptr) return;
-  const Common::String missing = Common::StringFromUtf8(missing_.GetText());
+  const Common::String missing = NameText(missing_);
   if (owner_) {
     std::ostringstream dump;
     dump << "Unit: ";

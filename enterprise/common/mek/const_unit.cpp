@@ -26,24 +26,22 @@ constexpr std::uint32_t kNullConstraintLine = 134;
 
 bool BeginsWithSeparator(const char16_t* text) { return *text == u'.' || *text == u'^'; }
 
-Common::Error MakeHandleError(Common::MessageKey key, std::vector<Common::String> args,
-                              const char* function, std::uint32_t line) {
-  return Detail::MakeTracedError(kHandleErrorCode, Detail::FormatMessage(key, args),
-                                 ERROR_LOCATION_AT(function, line));
-}
-
-template <typename T>
-std::shared_ptr<std::shared_ptr<T>> MakeHolder(std::shared_ptr<T> root = nullptr) {
-  return std::make_shared<std::shared_ptr<T>>(std::move(root));
+std::shared_ptr<Detail::SharedRoot> MakeHolder(std::shared_ptr<const View::Unit> root,
+                                               bool editable) {
+  return std::make_shared<Detail::SharedRoot>(
+      Detail::SharedRoot{.view = std::move(root), .unit = nullptr, .editable = editable});
 }
 
 }  // namespace
 
 ConstUnit::ConstUnit(std::shared_ptr<const View::Unit> root)
-    : root_(MakeHolder(std::move(root))), factory_(GetViewUnitFactory()) {}
+    : root_(MakeHolder(std::move(root), false)), factory_(GetViewUnitFactory()) {}
 
 ConstUnit::ConstUnit(const Construction::UnitFactory* factory)
-    : root_(MakeHolder<const View::Unit>()), factory_(factory) {}
+    : root_(MakeHolder(nullptr, false)), factory_(factory) {}
+
+ConstUnit::ConstUnit(RootHolder root, const Construction::UnitFactory* factory)
+    : root_(std::move(root)), factory_(factory) {}
 
 ConstUnit::ConstUnit(const ConstUnit& handle, Common::String path,
                      const Construction::UnitFactory* factory)
@@ -81,27 +79,37 @@ ConstUnit ConstUnit::operator[](const char* name) const {
 }
 
 bool ConstUnit::Exists() const {
-  return *root_ && Util::FindUnitByPath(path_, root_->get()) != nullptr;
+  return root_->view && Util::FindUnitByPath(path_, root_->view.get()) != nullptr;
 }
 
 const View::Unit& ConstUnit::GetUnit() const {
-  const View::Unit* unit = *root_ ? Util::FindUnitByPath(path_, root_->get()) : nullptr;
+  const View::Unit* unit = root_->view ? Util::FindUnitByPath(path_, root_->view.get()) : nullptr;
   if (!unit) throw UnitMissingPropertyAccess(path_);
   return *unit;
 }
 
 std::shared_ptr<const View::Unit> ConstUnit::GetShared() const {
   if (!Exists()) return nullptr;
-  return std::shared_ptr<const View::Unit>(*root_, &GetUnit());
+  return std::shared_ptr<const View::Unit>(root_->view, &GetUnit());
 }
 
 void ConstUnit::ResetRoot(std::shared_ptr<const View::Unit> root, Common::String path) {
-  *root_ = std::move(root);
+  Detail::SharedRoot& shared = *root_;
+  if (!shared.editable) {
+    shared.view = std::move(root);
+  } else if (root != shared.view) {
+    // A unit given read-only cannot be edited in place, and the mutable sharers must edit
+    // the unit that all of them read: they share a copy. The holder changes only once the
+    // copy is made.
+    std::shared_ptr<Construction::Unit> copy;
+    if (root) copy = Util::CopyUnit(*root, Util::CheckUnitFactory(factory_));
+    shared.Set(std::move(copy));
+  }
   path_ = std::move(path);
 }
 
 MutableUnit::MutableUnit(const Construction::UnitFactory* factory)
-    : ConstUnit(factory), mutableRoot_(MakeHolder<Construction::Unit>()) {}
+    : ConstUnit(MakeHolder(nullptr, true), factory) {}
 
 MutableUnit::MutableUnit(NewComposite, const Construction::UnitFactory* factory)
     : MutableUnit(factory) {
@@ -115,7 +123,7 @@ MutableUnit::MutableUnit(const View::Unit& unit, const Construction::UnitFactory
 
 MutableUnit::MutableUnit(const MutableUnit& handle, Common::String path,
                          const Construction::UnitFactory* factory)
-    : ConstUnit(handle, std::move(path), factory), mutableRoot_(handle.mutableRoot_) {}
+    : ConstUnit(handle, std::move(path), factory) {}
 
 MutableUnit::~MutableUnit() = default;
 
@@ -132,15 +140,15 @@ MutableUnit MutableUnit::operator[](const char* name) const {
 }
 
 Construction::Unit& MutableUnit::GetMutableUnit() const {
-  Construction::Unit* unit =
-      *mutableRoot_ ? Util::FindMutableUnitByPath(GetPath(), mutableRoot_->get()) : nullptr;
+  const std::shared_ptr<Construction::Unit>& root = GetRootHolder()->unit;
+  Construction::Unit* unit = root ? Util::FindMutableUnitByPath(GetPath(), root.get()) : nullptr;
   if (!unit) throw UnitMissingPropertyAccess(GetPath());
   return *unit;
 }
 
 std::shared_ptr<Construction::Unit> MutableUnit::GetShared() const {
   if (!Exists()) return nullptr;
-  return std::shared_ptr<Construction::Unit>(*mutableRoot_, &GetMutableUnit());
+  return std::shared_ptr<Construction::Unit>(GetRootHolder()->unit, &GetMutableUnit());
 }
 
 void MutableUnit::Put(std::unique_ptr<Construction::Unit>& unit) {
@@ -162,13 +170,13 @@ void MutableUnit::Put(const View::Unit& unit) {
   }
   // The holders change only after the put succeeded.
   std::shared_ptr<Construction::Unit> root =
-      Util::PutUnitInLocation(*mutableRoot_, unit, GetPath(), factory);
+      Util::PutUnitInLocation(GetRootHolder()->unit, unit, GetPath(), factory);
   Common::String path = GetPath();
   ResetRoot(std::move(root), std::move(path));
 }
 
 UnitTraitRef MutableUnit::Trait(const Name& name) const {
-  return UnitTraitRef(GetViewHolder(), GetFactory(), GetPath(), name, mutableRoot_);
+  return UnitTraitRef(GetRootHolder(), GetFactory(), GetPath(), name);
 }
 
 void MutableUnit::ApplyConstraint(std::unique_ptr<Detail::ValueConstraint> constraint) {
@@ -177,24 +185,20 @@ void MutableUnit::ApplyConstraint(std::unique_ptr<Detail::ValueConstraint> const
 }
 
 void MutableUnit::ResetRoot(std::shared_ptr<Construction::Unit> root, Common::String path) {
-  *mutableRoot_ = root;
+  GetRootHolder()->Set(root);
+  // The holder has this root already: the base only takes the path.
   ConstUnit::ResetRoot(std::move(root), std::move(path));
 }
 
-UnitTraitRef::UnitTraitRef(std::shared_ptr<std::shared_ptr<const View::Unit>> viewRoot,
-                           const Construction::UnitFactory* factory, Common::String path, Name name,
-                           std::shared_ptr<std::shared_ptr<Construction::Unit>> mutableRoot)
-    : viewRoot_(std::move(viewRoot)),
-      factory_(factory),
-      path_(std::move(path)),
-      name_(std::move(name)),
-      mutableRoot_(std::move(mutableRoot)) {}
+UnitTraitRef::UnitTraitRef(std::shared_ptr<Detail::SharedRoot> root,
+                           const Construction::UnitFactory* factory, Common::String path, Name name)
+    : root_(std::move(root)), factory_(factory), path_(std::move(path)), name_(std::move(name)) {}
 
 UnitTraitRef::~UnitTraitRef() = default;
 
 Construction::Unit& UnitTraitRef::ResolveUnit() const {
-  if (!*mutableRoot_) throw EmptyUnitTraitAccess(name_, path_);
-  Construction::Unit* unit = Util::FindMutableUnitByPath(path_, mutableRoot_->get());
+  if (!root_->unit) throw EmptyUnitTraitAccess(name_, path_);
+  Construction::Unit* unit = Util::FindMutableUnitByPath(path_, root_->unit.get());
   if (!unit) throw UnitMissingTraitAccess(name_, path_);
   return *unit;
 }
@@ -214,25 +218,27 @@ Common::Error MakeFailedToConvertError(const Common::String& path, const Common:
 }
 
 Common::Error UnitMissingPropertyAccess(const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleUnitMissing, {path},
-                         "UnitMissingPropertyAccess", kMissingPropertyLine);
+  return Detail::MakeTracedError(
+      kHandleErrorCode, Common::MessageKey::MekHandleUnitMissing, {path},
+      ERROR_LOCATION_AT("UnitMissingPropertyAccess", kMissingPropertyLine));
 }
 
 Common::Error EmptyUnitTraitAccess(const Name& trait, const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleTraitWithoutRoot,
-                         {Common::StringFromUtf8(trait.GetText()), path}, "EmptyUnitTraitAccess",
-                         kEmptyTraitLine);
+  return Detail::MakeTracedError(kHandleErrorCode, Common::MessageKey::MekHandleTraitWithoutRoot,
+                                 {NameText(trait), path},
+                                 ERROR_LOCATION_AT("EmptyUnitTraitAccess", kEmptyTraitLine));
 }
 
 Common::Error UnitMissingTraitAccess(const Name& trait, const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleTraitUnitMissing,
-                         {Common::StringFromUtf8(trait.GetText()), path}, "UnitMissingTraitAccess",
-                         kMissingTraitLine);
+  return Detail::MakeTracedError(kHandleErrorCode, Common::MessageKey::MekHandleTraitUnitMissing,
+                                 {NameText(trait), path},
+                                 ERROR_LOCATION_AT("UnitMissingTraitAccess", kMissingTraitLine));
 }
 
 Common::Error MatchTraitPatternNullPointer(const Common::String& path) {
-  return MakeHandleError(Common::MessageKey::MekHandleNullConstraint, {path},
-                         "MatchTraitPatternNullPointer", kNullConstraintLine);
+  return Detail::MakeTracedError(
+      kHandleErrorCode, Common::MessageKey::MekHandleNullConstraint, {path},
+      ERROR_LOCATION_AT("MatchTraitPatternNullPointer", kNullConstraintLine));
 }
 
 }  // namespace Mek

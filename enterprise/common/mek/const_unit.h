@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "core/common/error.h"
 #include "core/common/string.h"
@@ -17,6 +18,23 @@ namespace Mek {
 
 namespace Detail {
 class ValueConstraint;
+
+// The root that handles made from one another share: a new root given to one of them is
+// the root of all. The holder of mutable handles keeps its root as the unit to edit too;
+// both forms are always the same object, so what one handle edits is what all of them read.
+struct SharedRoot {
+  // Replaces the root in both forms.
+  void Set(std::shared_ptr<Construction::Unit> root) noexcept {
+    view = root;
+    unit = std::move(root);
+  }
+
+  std::shared_ptr<const View::Unit> view;
+  // Null in holders of read-only handles.
+  std::shared_ptr<Construction::Unit> unit;
+  // Made for mutable handles: a root given in read-only form is copied (see ResetRoot).
+  bool editable = false;
+};
 }  // namespace Detail
 
 class UnitTraitRef;
@@ -50,19 +68,22 @@ class ConstUnit {
   const Construction::UnitFactory* GetFactory() const noexcept { return factory_; }
   const Common::String& GetPath() const noexcept { return path_; }
 
-  // Gives every sharer the new root, and this handle the path.
+  // Gives every sharer the new root, and this handle the path. When mutable handles share
+  // the root, a root other than the current one is deep-copied with the handle's factory,
+  // since they edit it: then every sharer reads and edits that copy.
   void ResetRoot(std::shared_ptr<const View::Unit> root, Common::String path);
 
  protected:
-  using ViewHolder = std::shared_ptr<std::shared_ptr<const View::Unit>>;
+  using RootHolder = std::shared_ptr<Detail::SharedRoot>;
 
-  const ViewHolder& GetViewHolder() const noexcept { return root_; }
+  ConstUnit(RootHolder root, const Construction::UnitFactory* factory);
+  const RootHolder& GetRootHolder() const noexcept { return root_; }
   Common::String ChildPath(const Name& name) const;
   Common::String RelativePath(const Common::String& relativePath) const;
   Common::String RelativePath(const char* name) const;
 
  private:
-  ViewHolder root_;
+  RootHolder root_;
   Common::String path_;
   const Construction::UnitFactory* factory_;
 };
@@ -108,13 +129,8 @@ class MutableUnit : public ConstUnit {
   // Applies the constraint to this handle; an empty pointer raises 0xFA0001.
   void ApplyConstraint(std::unique_ptr<Detail::ValueConstraint> constraint);
 
-  // Gives every sharer the new root (both holders), and this handle the path.
+  // Gives every sharer the new root, and this handle the path.
   void ResetRoot(std::shared_ptr<Construction::Unit> root, Common::String path);
-
- private:
-  using MutableHolder = std::shared_ptr<std::shared_ptr<Construction::Unit>>;
-
-  MutableHolder mutableRoot_;
 };
 
 // One trait, by name, of the unit a MutableUnit designates.
@@ -134,15 +150,13 @@ class UnitTraitRef {
 
  private:
   friend class MutableUnit;
-  UnitTraitRef(std::shared_ptr<std::shared_ptr<const View::Unit>> viewRoot,
-               const Construction::UnitFactory* factory, Common::String path, Name name,
-               std::shared_ptr<std::shared_ptr<Construction::Unit>> mutableRoot);
+  UnitTraitRef(std::shared_ptr<Detail::SharedRoot> root, const Construction::UnitFactory* factory,
+               Common::String path, Name name);
 
-  std::shared_ptr<std::shared_ptr<const View::Unit>> viewRoot_;
+  std::shared_ptr<Detail::SharedRoot> root_;
   const Construction::UnitFactory* factory_;
   Common::String path_;
   Name name_;
-  std::shared_ptr<std::shared_ptr<Construction::Unit>> mutableRoot_;
 };
 
 inline constexpr std::uint32_t kFailedToConvertErrorCode = 0xFA0018;

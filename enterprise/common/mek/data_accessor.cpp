@@ -5,7 +5,6 @@
 
 #include "enterprise/common/mek/map_element.h"
 #include "enterprise/common/mek/model_error.h"
-#include "enterprise/common/mek/module_error.h"
 
 namespace Mek {
 
@@ -15,10 +14,8 @@ DataAccessor DataAccessor::operator[](const Name& name) const {
 
 void DataAccessor::EnsureUnitIsValid() const {
   if (unit_ != nullptr) return;
-  throw ModuleError(
-      Detail::MakeTracedError(kDataAccessorNoUnitErrorCode,
-                              Detail::FormatMessage(Common::MessageKey::MekDataAccessorNoUnit, {}),
-                              ERROR_LOCATION_AT("EnsureUnitIsValid", 70)));
+  Detail::ThrowTracedError(kDataAccessorNoUnitErrorCode, Common::MessageKey::MekDataAccessorNoUnit,
+                           {}, ERROR_LOCATION_AT("EnsureUnitIsValid", 70));
 }
 
 }  // namespace Mek

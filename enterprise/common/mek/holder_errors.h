@@ -5,6 +5,7 @@
 
 #include "core/common/error.h"
 #include "core/common/message_keys.h"
+#include "enterprise/common/mek/model_error.h"
 
 namespace Mek {
 
@@ -13,14 +14,11 @@ inline constexpr std::uint32_t kOutOfRangeErrorCode = 0xFA000F;
 
 namespace Detail {
 
-// Throws Mek::ModuleError with the localized text of `key` and "TraceLevel" = 1, made at
-// the given location (ERROR_LOCATION or ERROR_LOCATION_AT of the raising site).
-[[noreturn]] void ThrowHolderError(std::uint32_t code, Common::MessageKey key, Common::LineTag tag,
-                                   const char* file, const char* function, std::uint32_t line);
-
+// Throws Mek::ModuleError 0xFA000B, made at the given location (ERROR_LOCATION or
+// ERROR_LOCATION_AT of the raising site).
 [[noreturn]] inline void ThrowNullValueError(Common::LineTag tag, const char* file,
                                              const char* function, std::uint32_t line) {
-  ThrowHolderError(kNullValueErrorCode, Common::MessageKey::MekNullValue, tag, file, function,
+  ThrowTracedError(kNullValueErrorCode, Common::MessageKey::MekNullValue, {}, tag, file, function,
                    line);
 }
 

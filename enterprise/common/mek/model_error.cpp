@@ -15,8 +15,19 @@ Common::String FormatMessage(Common::MessageKey key, const std::vector<Common::S
 Common::Error MakeTracedError(std::uint32_t code, const Common::String& message,
                               Common::LineTag tag, const char* file, const char* function,
                               std::uint32_t line) {
-  return TraceLevelErrorInfo::Make(code, message.c_str(), kErrorTraceLevel, tag, file, function,
-                                   line);
+  return Common::MakeTraceLevelError(code, message.c_str(), tag, file, function, line);
+}
+
+Common::Error MakeTracedError(std::uint32_t code, Common::MessageKey key,
+                              const std::vector<Common::String>& args, Common::LineTag tag,
+                              const char* file, const char* function, std::uint32_t line) {
+  return MakeTracedError(code, FormatMessage(key, args), tag, file, function, line);
+}
+
+void ThrowTracedError(std::uint32_t code, Common::MessageKey key,
+                      const std::vector<Common::String>& args, Common::LineTag tag,
+                      const char* file, const char* function, std::uint32_t line) {
+  throw ModuleError(MakeTracedError(code, key, args, tag, file, function, line));
 }
 
 }  // namespace Mek::Detail

@@ -14,10 +14,18 @@ namespace Mek::Detail {
 // loaded.
 Common::String FormatMessage(Common::MessageKey key, const std::vector<Common::String>& args);
 
-// An error with the field list "TraceLevel,$module", made at the given location
-// (ERROR_LOCATION or ERROR_LOCATION_AT of the raising site).
+// Every error that the model's own helpers build has the field list "TraceLevel,$module"
+// and is made at the location given (ERROR_LOCATION or ERROR_LOCATION_AT of the raising
+// site). The message is the given text, or the localized text of `key` filled with args.
 Common::Error MakeTracedError(std::uint32_t code, const Common::String& message,
                               Common::LineTag tag, const char* file, const char* function,
                               std::uint32_t line);
+Common::Error MakeTracedError(std::uint32_t code, Common::MessageKey key,
+                              const std::vector<Common::String>& args, Common::LineTag tag,
+                              const char* file, const char* function, std::uint32_t line);
+// Throws that error as Mek::ModuleError.
+[[noreturn]] void ThrowTracedError(std::uint32_t code, Common::MessageKey key,
+                                   const std::vector<Common::String>& args, Common::LineTag tag,
+                                   const char* file, const char* function, std::uint32_t line);
 
 }  // namespace Mek::Detail

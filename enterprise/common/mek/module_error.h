@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/common/error.h"
-#include "core/common/error_info.h"
+#include "core/common/trace_level_error.h"
 
 namespace Mek {
 
@@ -22,11 +22,4 @@ class ModuleError : public Common::Error {
 
 static_assert(sizeof(ModuleError) == sizeof(Common::Error));
 
-namespace Detail {
-
-// Errors built by the model's own helpers carry "TraceLevel" = 1 beside "$module".
-using TraceLevelErrorInfo = Common::ErrorInfo<Common::NumberField<"TraceLevel">>;
-inline constexpr std::int64_t kErrorTraceLevel = 1;
-
-}  // namespace Detail
 }  // namespace Mek

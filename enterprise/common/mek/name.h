@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -22,17 +23,21 @@ constexpr std::uint64_t HashName(const char* bytes, std::size_t length) noexcept
 }
 
 // The name of a property or trait. A name made from a literal points at the literal and
-// carries the hash of its bytes with the terminating NUL; a name made at run time owns a
-// copy of its text and carries hash 0. Names compare and order by their text (strcmp)
-// only, so both forms of one text are the same name.
+// carries the hash of its bytes with the terminating NUL, computed while compiling; a name
+// made at run time owns a copy of its text and carries hash 0. Names compare and order by
+// their text (strcmp) only, so both forms of one text are the same name.
 class Name {
  public:
   // The empty run-time name.
-  Name() noexcept : text_(storage_.c_str()) {}
+  Name() noexcept : Name(std::string()) {}
 
+  // Only a constant is accepted: a name keeps pointing at the array, so one made from a
+  // local array would outlive its text. Text known at run time takes the owning form.
   template <std::size_t N>
-  constexpr Name(const char (&literal)[N]) noexcept  // NOLINT: literals convert implicitly
-      : text_(literal), hash_(HashName(literal, N)) {}
+  consteval Name(const char (&literal)[N])  // NOLINT: literals convert implicitly
+      : none_(), text_(literal), hash_(HashName(literal, N)) {
+    if (hash_ == 0) throw "a literal name must not hash to 0, the mark of run-time names";
+  }
   // A writable array is no literal: its text may change or end before the array does.
   template <std::size_t N>
   Name(char (&)[N]) = delete;
@@ -41,30 +46,45 @@ class Name {
   // UTF-16 text is kept in UTF-8.
   explicit Name(const Common::String& text);
 
-  Name(const Name& other)
-      : storage_(other.OwnsText() ? other.storage_ : std::string()),
-        text_(other.OwnsText() ? storage_.c_str() : other.text_),
-        hash_(other.hash_) {}
-  Name(Name&& other) noexcept : hash_(other.hash_) { TakeFrom(other); }
+  Name(const Name& other) : none_(), text_(other.text_), hash_(other.hash_) {
+    if (other.OwnsText()) {
+      std::construct_at(&storage_, other.storage_);
+      text_ = storage_.c_str();
+    }
+  }
+  // Leaves `other` the empty run-time name.
+  Name(Name&& other) noexcept : none_(), text_(other.text_), hash_(other.hash_) {
+    if (OwnsText()) {
+      std::construct_at(&storage_, std::move(other.storage_));
+      text_ = storage_.c_str();
+      other.storage_.clear();
+    } else {
+      std::construct_at(&other.storage_);
+      other.hash_ = 0;
+    }
+    other.text_ = other.storage_.c_str();
+  }
   Name& operator=(const Name& other) {
     if (this != &other) *this = Name(other);
     return *this;
   }
   Name& operator=(Name&& other) noexcept {
     if (this != &other) {
-      hash_ = other.hash_;
-      TakeFrom(other);
+      std::destroy_at(this);
+      std::construct_at(this, std::move(other));
     }
     return *this;
   }
-  ~Name() = default;
+  constexpr ~Name() {
+    if (OwnsText()) std::destroy_at(&storage_);
+  }
 
   // The NUL-terminated text; never null.
-  const char* GetText() const noexcept { return text_; }
+  constexpr const char* GetText() const noexcept { return text_; }
   // HashName of a literal's bytes, 0 for a name made at run time.
-  std::uint64_t GetHash() const noexcept { return hash_; }
+  constexpr std::uint64_t GetHash() const noexcept { return hash_; }
   // True when the text is the name's own copy rather than a literal.
-  bool OwnsText() const noexcept { return text_ == storage_.c_str(); }
+  constexpr bool OwnsText() const noexcept { return hash_ == 0; }
 
   friend bool operator==(const Name& a, const Name& b) noexcept {
     return a.text_ == b.text_ || std::strcmp(a.text_, b.text_) == 0;
@@ -74,19 +94,18 @@ class Name {
   }
 
  private:
-  // Takes over `other`'s text and leaves it the empty run-time name.
-  void TakeFrom(Name& other) noexcept {
-    const bool owns = other.OwnsText();
-    storage_ = std::move(other.storage_);
-    text_ = owns ? storage_.c_str() : other.text_;
-    other.storage_.clear();
-    other.text_ = other.storage_.c_str();
-    other.hash_ = 0;
-  }
-
-  std::string storage_;
-  const char* text_ = nullptr;
+  // The copy of a run-time name's text, alive exactly while the hash is 0. A union: a
+  // literal name is a constant, and no constant may hold a string, whose text may point
+  // into the string itself.
+  union {
+    char none_;
+    std::string storage_;
+  };
+  const char* text_;
   std::uint64_t hash_ = 0;
 };
+
+// The text of a name in UTF-16, as paths and messages carry it.
+Common::String NameText(const Name& name);
 
 }  // namespace Mek

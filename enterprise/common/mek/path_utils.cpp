@@ -11,7 +11,6 @@
 #include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/model_error.h"
-#include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/types_mismatch.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/value_type_index.h"
@@ -44,13 +43,6 @@ void ReplaceAll(Common::String& text, std::u16string_view from, std::u16string_v
 Name StepName(Common::String text) {
   UnescapePathElement(text);
   return Name(text);
-}
-
-[[noreturn]] void ThrowPathError(std::uint32_t code, Common::MessageKey key,
-                                 const Common::String& path, const char* function,
-                                 std::uint32_t line) {
-  throw ModuleError(Mek::Detail::MakeTracedError(code, Mek::Detail::FormatMessage(key, {path}),
-                                                 ERROR_LOCATION_AT(function, line)));
 }
 
 // The end of the step that starts at `start`: the next separator after its first
@@ -148,9 +140,8 @@ class PutUnitInLocationEx final : public PathWalker {
   }
 
   [[noreturn]] void ThrowNonComposite(const Name& step) const {
-    const Common::String detail =
-        Common::SubstituteArgs(Common::String(u"Path {0} contains non composite unit '{1}'"),
-                               {path_, Common::StringFromUtf8(step.GetText())});
+    const Common::String detail = Common::SubstituteArgs(
+        Common::String(u"Path {0} contains non composite unit '{1}'"), {path_, NameText(step)});
     const Common::String message =
         Mek::Detail::FormatMessage(Common::MessageKey::MekPutNonComposite, {detail});
     throw Common::Error(kPathErrorCode, message.c_str(),
@@ -197,7 +188,7 @@ Common::String MakePathElement(const Name& name) {
 
 void AppendPathElement(Common::String& path, const Name& name) {
   path += kPropertySeparator;
-  path += EscapePathElement(Common::StringFromUtf8(name.GetText()));
+  path += EscapePathElement(NameText(name));
 }
 
 Common::String MakeChildPath(const Common::String& path, const Name& name) {
@@ -239,8 +230,9 @@ Name SplitLastPathElement(Common::String& path, bool* isTrait) {
 
 const View::Unit& CheckBranchValidity(const View::Unit* unit, const Common::String& path) {
   if (!unit) {
-    ThrowPathError(kBranchMissingErrorCode, Common::MessageKey::MekPathBranchMissing, path,
-                   "CheckBranchValidity", kBranchMissingLine);
+    Mek::Detail::ThrowTracedError(kBranchMissingErrorCode, Common::MessageKey::MekPathBranchMissing,
+                                  {path},
+                                  ERROR_LOCATION_AT("CheckBranchValidity", kBranchMissingLine));
   }
   return *unit;
 }
@@ -264,19 +256,20 @@ void WalkPath(const Common::String& path, PathWalker& walker) {
     return;
   }
   if (path[0] != kPropertySeparator) {
-    ThrowPathError(kPathErrorCode, Common::MessageKey::MekPathNoLeadingSeparator, path, "WalkPath",
-                   kNoLeadingSeparatorLine);
+    Mek::Detail::ThrowTracedError(kPathErrorCode, Common::MessageKey::MekPathNoLeadingSeparator,
+                                  {path}, ERROR_LOCATION_AT("WalkPath", kNoLeadingSeparatorLine));
   }
   if (path.size() == 1) {
-    ThrowPathError(kPathErrorCode, Common::MessageKey::MekPathOnlySeparator, path, "WalkPath",
-                   kOnlySeparatorLine);
+    Mek::Detail::ThrowTracedError(kPathErrorCode, Common::MessageKey::MekPathOnlySeparator, {path},
+                                  ERROR_LOCATION_AT("WalkPath", kOnlySeparatorLine));
   }
   std::size_t at = 1;
   for (;;) {
     const std::size_t end = path.find(kPropertySeparator, at);
     if (end == path.size() - 1) {
-      ThrowPathError(kPathErrorCode, Common::MessageKey::MekPathTrailingSeparator, path,
-                     "AdvanceAndUnescape", kTrailingSeparatorLine);
+      Mek::Detail::ThrowTracedError(
+          kPathErrorCode, Common::MessageKey::MekPathTrailingSeparator, {path},
+          ERROR_LOCATION_AT("AdvanceAndUnescape", kTrailingSeparatorLine));
     }
     const std::size_t stepEnd = end == Common::String::npos ? path.size() : end;
     walker.OnProperty(StepName(path.substr(at, stepEnd - at)));

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/common/localized_text.h"
-#include "core/common/string_utils.h"
 #include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/model_error.h"
@@ -27,8 +26,6 @@ constexpr std::uint32_t kDefaultValueLine = 330;
 
 constexpr std::uint32_t kObjectErrorCode = 0xFA0001;
 constexpr std::uint32_t kPropertyNotFoundCode = 0xFA000D;
-
-Common::String NameText(const Name& name) { return Common::StringFromUtf8(name.GetText()); }
 
 // The default handler: raises every report as a plain Common::Error.
 class ThrowingErrorHandler final : public ErrorHandler {
@@ -58,9 +55,8 @@ class ThrowingErrorHandler final : public ErrorHandler {
 constinit ThrowingErrorHandler g_defaultHandler;
 
 [[noreturn]] void ThrowWithoutState(const char* function, std::uint32_t line) {
-  throw Detail::MakeTracedError(
-      kObjectErrorCode, Detail::FormatMessage(Common::MessageKey::MekPlainObjectWithoutState, {}),
-      ERROR_LOCATION_AT(function, line));
+  throw Detail::MakeTracedError(kObjectErrorCode, Common::MessageKey::MekPlainObjectWithoutState,
+                                {}, ERROR_LOCATION_AT(function, line));
 }
 
 }  // namespace

@@ -50,30 +50,26 @@ void LogCallStack(const char* function) noexcept {
 
 Common::Error MakeTypeMismatchError() {
   LogCallStack("Mek::Util::Detail::MakeTypeMismatchError");
-  return Mek::Detail::TraceLevelErrorInfo::Make(
-      kTypeMismatchErrorCode, Common::GetLocalizedText(Common::MessageKey::MekTypeMismatch),
-      Mek::Detail::kErrorTraceLevel, ERROR_LOCATION_AT("MakeTypeMismatchError", kPlainSiteLine));
+  return Mek::Detail::MakeTracedError(kTypeMismatchErrorCode, Common::MessageKey::MekTypeMismatch,
+                                      {},
+                                      ERROR_LOCATION_AT("MakeTypeMismatchError", kPlainSiteLine));
 }
 
 Common::Error MakeTypeMismatchError(std::uint32_t expectedKind, std::uint32_t actualKind) {
   LogCallStack("Mek::Util::Detail::MakeTypeMismatchError");
-  const Common::String message = Mek::Detail::FormatMessage(
-      Common::MessageKey::MekTypeMismatchKinds,
-      {Util::GetValueKindName(expectedKind), Util::GetValueKindName(actualKind)});
-  return Mek::Detail::TraceLevelErrorInfo::Make(
-      kTypeMismatchErrorCode, message.c_str(), Mek::Detail::kErrorTraceLevel,
+  return Mek::Detail::MakeTracedError(
+      kTypeMismatchErrorCode, Common::MessageKey::MekTypeMismatchKinds,
+      {Util::GetValueKindName(expectedKind), Util::GetValueKindName(actualKind)},
       ERROR_LOCATION_AT("MakeTypeMismatchError", kKindsSiteLine));
 }
 
 Common::Error MakePropertyTypeMismatchError(const Name& property, std::uint32_t expectedKind,
                                             std::uint32_t actualKind) {
   LogCallStack("Mek::Util::Detail::MakePropertyTypeMismatchError");
-  const Common::String message = Mek::Detail::FormatMessage(
-      Common::MessageKey::MekPropertyTypeMismatch,
-      {Common::StringFromUtf8(property.GetText()), Util::GetValueKindName(expectedKind),
-       Util::GetValueKindName(actualKind)});
-  return Mek::Detail::TraceLevelErrorInfo::Make(
-      kTypeMismatchErrorCode, message.c_str(), Mek::Detail::kErrorTraceLevel,
+  return Mek::Detail::MakeTracedError(
+      kTypeMismatchErrorCode, Common::MessageKey::MekPropertyTypeMismatch,
+      {NameText(property), Util::GetValueKindName(expectedKind),
+       Util::GetValueKindName(actualKind)},
       ERROR_LOCATION_AT("MakePropertyTypeMismatchError", kPropertySiteLine));
 }
 

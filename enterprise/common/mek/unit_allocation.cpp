@@ -3,8 +3,22 @@
 
 #include <new>
 
+#ifdef MEK_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Mek::Detail {
 namespace {
+
+// AddressSanitizer's marks on blocks that the caches keep; whatever they mark is unmarked
+// again before a block goes back to the allocator.
+#ifdef MEK_ADDRESS_SANITIZER
+void Poison(void* from, std::size_t size) noexcept { ASAN_POISON_MEMORY_REGION(from, size); }
+void Unpoison(void* from, std::size_t size) noexcept { ASAN_UNPOISON_MEMORY_REGION(from, size); }
+#else
+void Poison(void*, std::size_t) noexcept {}
+void Unpoison(void*, std::size_t) noexcept {}
+#endif
 
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClassCount = kMaxCachedBlockSize / kGranule;
@@ -39,8 +53,10 @@ class CacheCloser {
   CacheCloser(const CacheCloser&) = delete;
   CacheCloser& operator=(const CacheCloser&) = delete;
   ~CacheCloser() {
-    for (ClassCache& cache : t_cache.classes) {
+    for (std::size_t index = 0; index < kClassCount; ++index) {
+      ClassCache& cache = t_cache.classes[index];
       while (FreeBlock* block = cache.head) {
+        Unpoison(block, BlockSizeOf(index));
         cache.head = block->next;
         ::operator delete(block);
       }
@@ -57,34 +73,48 @@ void Activate() {
   t_cache.state = CacheState::kActive;
 }
 
+// The block of class `index` handed out for an object of `size` bytes: the object's bytes
+// usable, the rest of the block poisoned.
+void* HandOut(void* block, std::size_t size, std::size_t index) noexcept {
+  Unpoison(block, size);
+  Poison(static_cast<unsigned char*>(block) + size, BlockSizeOf(index) - size);
+  return block;
+}
+
 }  // namespace
 
 void* AllocateUnitBlock(std::size_t size) {
-  if (kUnitBlockCacheEnabled && size <= kMaxCachedBlockSize) {
+  if (size <= kMaxCachedBlockSize) {
     const std::size_t index = ClassOf(size);
     ClassCache& cache = t_cache.classes[index];
     if (FreeBlock* block = cache.head) {
+      Unpoison(block, sizeof(FreeBlock));
       cache.head = block->next;
       --cache.count;
-      return block;
+      return HandOut(block, size, index);
     }
     if (t_cache.state == CacheState::kUnused) Activate();
-    return ::operator new(BlockSizeOf(index));
+    return HandOut(::operator new(BlockSizeOf(index)), size, index);
   }
   return ::operator new(size);
 }
 
 void FreeUnitBlock(void* block, std::size_t size) noexcept {
-  if (kUnitBlockCacheEnabled && size <= kMaxCachedBlockSize &&
-      t_cache.state == CacheState::kActive) {
+  if (size <= kMaxCachedBlockSize) {
     const std::size_t index = ClassOf(size);
     ClassCache& cache = t_cache.classes[index];
-    if (cache.count < kCachedBytesPerClass / BlockSizeOf(index)) {
-      auto* entry = ::new (block) FreeBlock{cache.head};
-      cache.head = entry;
+    if (t_cache.state == CacheState::kActive &&
+        cache.count < kCachedBytesPerClass / BlockSizeOf(index)) {
+      // The link goes into the object's own bytes, so a second free of the block writes
+      // to poisoned memory and is reported; only an object smaller than the link needs
+      // room made for it.
+      if (size < sizeof(FreeBlock)) Unpoison(block, sizeof(FreeBlock));
+      cache.head = ::new (block) FreeBlock{cache.head};
       ++cache.count;
+      Poison(block, BlockSizeOf(index));
       return;
     }
+    Unpoison(block, BlockSizeOf(index));
   }
   ::operator delete(block);
 }

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "core/common/string_utils.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/item_resolver.h"
@@ -26,8 +25,6 @@ constexpr std::uint32_t kMissingPropertyOfTraitLine = 341;
 constexpr std::uint32_t kInvalidPropertyLine = 660;
 constexpr std::uint32_t kTraitMissingLine = 845;
 
-Common::String NameText(const Name& name) { return Common::StringFromUtf8(name.GetText()); }
-
 // The unique-trait errors carry no "TraceLevel".
 [[noreturn]] void ThrowUniqueTraitError(std::uint32_t code, Common::MessageKey key,
                                         const Name& name, const char* function,
@@ -37,10 +34,8 @@ Common::String NameText(const Name& name) { return Common::StringFromUtf8(name.G
 }
 
 [[noreturn]] void ThrowPropertyMissing(const Name& name, const char* function, std::uint32_t line) {
-  throw ModuleError(Mek::Detail::MakeTracedError(
-      kPropertyMissingErrorCode,
-      Mek::Detail::FormatMessage(Common::MessageKey::MekPropertyMissing, {NameText(name)}),
-      ERROR_LOCATION_AT(function, line)));
+  Mek::Detail::ThrowTracedError(kPropertyMissingErrorCode, Common::MessageKey::MekPropertyMissing,
+                                {NameText(name)}, ERROR_LOCATION_AT(function, line));
 }
 
 class HasTraitProcessor final : public ItemProcessor<const View::Trait> {

@@ -93,6 +93,43 @@ TEST(UnitHandles, PutAtTheRootReplacesItForAllButKeepsOldPointersAlive) {
   EXPECT_EQ(Build::Text(*old), "1");
 }
 
+// A read-only root given to a mutable handle, through its base or through a read-only copy
+// that shares its root: every sharer then reads and edits one unit, a copy of the one given.
+TEST(UnitHandles, ReadOnlyResetOfAMutableRootKeepsReadsAndEditsOnOneUnit) {
+  const std::shared_ptr<const View::Unit> given = Record();
+  struct Case {
+    const char* how;
+    bool throughCopy;
+    const char16_t* path;
+    const char* text;
+  };
+  const Case cases[] = {{"the handle's base", false, u"", "composite"},
+                        {"the handle's base, with a path", false, u".s", "str"},
+                        {"a read-only copy", true, u"", "composite"}};
+  for (const Case& c : cases) {
+    MutableUnit m(MutableUnit::NewComposite{}, &Memory());
+    MutableUnit s = m["s"];
+    ConstUnit copy = m;
+    ConstUnit& reset = c.throughCopy ? copy : static_cast<ConstUnit&>(m);
+    reset.ResetRoot(given, c.path);
+    EXPECT_EQ(reset.GetPath(), c.path) << c.how;
+    EXPECT_EQ(Build::Text(reset.GetUnit()), c.text) << c.how;
+
+    EXPECT_EQ(&m.GetUnit(), &m.GetMutableUnit()) << c.how;
+    EXPECT_EQ(&s.GetUnit(), &s.GetMutableUnit()) << c.how;
+    EXPECT_EQ(&copy["s"].GetUnit(), &s.GetUnit()) << c.how;
+    EXPECT_EQ(&m.Trait("Is").ResolveUnit(), &m.GetMutableUnit()) << c.how;
+    s.Put(Memory().CreateString(u"edited"));
+    EXPECT_EQ(Build::Text(copy["s"].GetUnit()), "edited") << c.how;
+    EXPECT_EQ(Build::Text(ConstUnit(given)["s"].GetUnit()), "str") << c.how;
+  }
+
+  MutableUnit m(MutableUnit::NewComposite{}, &Memory());
+  static_cast<ConstUnit&>(m).ResetRoot(nullptr, Common::String());
+  EXPECT_FALSE(m.Exists());
+  EXPECT_EQ(ErrorOf([&] { m.GetMutableUnit(); }).GetCode(), 0xFA0001u);
+}
+
 TEST(UnitHandles, ChildPathsByNameTextAndRelativePath) {
   const ConstUnit record(Record());
   struct Case {

@@ -111,8 +111,8 @@ const Common::Error& ErrorOf(const View::Unit& unit) {
 
 TEST(InMemoryUnitFactory, ErrorsAreStoredAsCopiesThatShareNoNodeWithTheCaller) {
   Common::Error cause(0x40011, "no such file", ERROR_LOCATION);
-  Common::Error error = Detail::TraceLevelErrorInfo::Make(0xFA000D, u"property \u00E4 missing",
-                                                          Detail::kErrorTraceLevel, ERROR_LOCATION);
+  Common::Error error = Common::TraceLevelErrorInfo::Make(0xFA000D, u"property \u00E4 missing",
+                                                          Common::kErrorTraceLevel, ERROR_LOCATION);
   error.AddSubError(cause);
 
   const UnitPtr unit = Factory().CreateError(error);

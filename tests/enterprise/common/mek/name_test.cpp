@@ -24,6 +24,7 @@ TEST(HashNameTest, LiteralHashesCoverTheTerminatingNul) {
     EXPECT_EQ(c.name.GetHash(), HashName(c.name.GetText(), std::strlen(c.name.GetText()) + 1));
   }
   static_assert(HashName("", 1) == 0x9E3779B9ULL, "usable at compile time");
+  static_assert(Name("Is").GetHash() == 0xA16FB51CD2AULL, "a literal's hash is a constant");
 }
 
 TEST(NameTest, RunTimeNameOwnsItsTextAndEqualsTheLiteral) {
@@ -62,11 +63,25 @@ TEST(NameTest, CopiesShareLiteralsAndDuplicateOwnedText) {
 }
 
 TEST(NameTest, MovedFromNameIsTheEmptyName) {
-  Name source(std::string(40, 'y'));
-  const Name target = std::move(source);
-  EXPECT_EQ(target.GetText(), std::string(40, 'y'));
-  EXPECT_STREQ(source.GetText(), "");  // NOLINT: the moved-from state is specified
-  EXPECT_EQ(source, Name(""));
+  const std::string longText(40, 'y');
+  struct Case {
+    Name source;
+    const char* text;
+    std::uint64_t hash;
+  };
+  Case cases[] = {{Name(longText), longText.c_str(), 0}, {Name("Nil"), "Nil", 0x28253CA424C55ULL}};
+  for (Case& c : cases) {
+    Name target = std::move(c.source);
+    Name assigned("Is");
+    assigned = std::move(target);
+    for (const Name* moved : {&c.source, &target}) {
+      EXPECT_STREQ(moved->GetText(), "");  // NOLINT: the moved-from state is part of the contract
+      EXPECT_TRUE(moved->OwnsText());
+      EXPECT_EQ(moved->GetHash(), 0u);
+    }
+    EXPECT_STREQ(assigned.GetText(), c.text);
+    EXPECT_EQ(assigned.GetHash(), c.hash);
+  }
 }
 
 TEST(NameTest, NamesOrderByUnsignedBytes) {

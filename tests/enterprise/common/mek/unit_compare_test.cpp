@@ -150,7 +150,7 @@ TEST(CompareTest, OrderIsTotalAndTransitive) {
     samples.push_back(WithTraits(Dword(v), {{"A", v}}));
     samples.push_back(WithTraits(Dword(1), {{"A", v}, {"B", 1}}));
     samples.push_back(Composite({{"a", Dword(v)}}));
-    samples.push_back(Composite({{v == 0 ? "b" : "a", Dword(1)}, {"c", Dword(v)}}));
+    samples.push_back(Composite({{v == 0 ? Name("b") : Name("a"), Dword(1)}, {"c", Dword(v)}}));
   }
   samples.push_back(Composite());
   samples.push_back(NoValue());
