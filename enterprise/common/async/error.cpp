@@ -76,6 +76,12 @@ Common::Error MakeCancelledError(Common::LineTag tag, const char* file, const ch
                        tag, file, function, line);
 }
 
+Common::Error MakeInvalidUseError(Common::LineTag tag, const char* file, const char* function,
+                                  std::uint32_t line) noexcept {
+  return Common::Error(kInvalidUse, Common::GetLocalizedText(Common::MessageKey::AsyncInvalidUse),
+                       tag, file, function, line);
+}
+
 bool HasErrorCode(const Common::Error& result, std::uint32_t code) noexcept {
   for (const Common::ErrorNode* node = result.GetHead(); node != nullptr; node = node->next) {
     if (node->code == code) return true;

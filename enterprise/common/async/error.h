@@ -15,6 +15,7 @@ inline constexpr std::uint32_t kConsumerClosed = 0xF90005;
 inline constexpr std::uint32_t kExceptionThrown = 0xF90006;
 inline constexpr std::uint32_t kStdExceptionThrown = 0xF90007;
 inline constexpr std::uint32_t kUnknownExceptionThrown = 0xF90008;
+inline constexpr std::uint32_t kInvalidUse = 0xF90009;
 inline constexpr std::uint32_t kSynchronousActionFailed = 0xF9000B;
 inline constexpr std::uint32_t kSequenceBreak = 0xF9000E;
 inline constexpr std::uint32_t kCycleEnd = 0xF9000F;
@@ -35,6 +36,11 @@ struct CycleEnd {
 // 0xF90002 with the localized cancellation text, located at the cancelling call site.
 Common::Error MakeCancelledError(Common::LineTag tag, const char* file, const char* function,
                                  std::uint32_t line) noexcept;
+
+// 0xF90009 with its localized text, located at the site that refuses a misuse (an
+// operation used in a way that would otherwise crash or hang).
+Common::Error MakeInvalidUseError(Common::LineTag tag, const char* file, const char* function,
+                                  std::uint32_t line) noexcept;
 
 // A failure is an error whose head code differs from that of Common::Success.
 inline bool IsFailure(const Common::Error& result) noexcept {

@@ -34,12 +34,28 @@ TEST_F(AsyncErrorTest, SharedConstantsCarryTheirCodeTextAndLocation) {
   EXPECT_EQ(&Async::ResultNotSet::Get(), &Async::ResultNotSet::Get());
 }
 
-TEST_F(AsyncErrorTest, CancelledErrorIsLocatedAtTheCallSite) {
-  const Common::Error error = Async::MakeCancelledError(0x77, "file.cpp", "Cancel", 9);
-  EXPECT_EQ(error.GetCode(), Async::kCancelled);
-  EXPECT_EQ(error.GetMessage(), Common::GetLocalizedText(Common::MessageKey::AsyncCancelled));
-  EXPECT_EQ(error.GetHead()->lineTag, 0x77U);
-  EXPECT_STREQ(error.GetHead()->function, "Cancel");
+TEST_F(AsyncErrorTest, MadeErrorsAreLocatedAtTheCallSiteWithTheirOwnText) {
+  struct Case {
+    Common::Error error;
+    std::uint32_t code;
+    Common::MessageKey key;
+  };
+  const Case cases[] = {
+      {Async::MakeCancelledError(0x77, "file.cpp", "Cancel", 9), Async::kCancelled,
+       Common::MessageKey::AsyncCancelled},
+      {Async::MakeInvalidUseError(0x77, "file.cpp", "Cancel", 9), Async::kInvalidUse,
+       Common::MessageKey::AsyncInvalidUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.error.GetCode(), c.code);
+    EXPECT_EQ(c.error.GetMessage(), Common::GetLocalizedText(c.key));
+    EXPECT_FALSE(c.error.GetMessage().empty());
+    EXPECT_EQ(c.error.GetHead()->lineTag, 0x77U);
+    EXPECT_STREQ(c.error.GetHead()->file, "file.cpp");
+    EXPECT_STREQ(c.error.GetHead()->function, "Cancel");
+    EXPECT_EQ(c.error.GetHead()->line, 9U);
+  }
 }
 
 TEST_F(AsyncErrorTest, FrameworkCodesAreFoundAnywhereInTheChain) {

@@ -2,32 +2,11 @@
 // counted while a run is watched.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "enterprise/common/async/job_control.h"
+#include "tests/enterprise/common/async/allocation_counter.h"
 #include "tests/enterprise/common/async/test_actions.h"
-
-namespace {
-
-thread_local bool t_watching = false;
-thread_local int t_allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_watching) ++t_allocations;
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (t_watching) ++t_allocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
@@ -43,21 +22,19 @@ TEST_F(JobControlAllocationTest, PlainRunsAllocateNothing) {
   AsyncTest::RecordingHandler handler;
   Async::JobControl control;
 
-  t_allocations = 0;
-  t_watching = true;
+  AsyncTest::StartCountingAllocations();
   control.Perform(later, handler, nullptr);
   later.Handler()->Completed(Common::Success);
   control.Perform(early, handler, nullptr);
-  t_watching = false;
+  const int allocations = AsyncTest::StopCountingAllocations();
 
   EXPECT_EQ(handler.Calls(), 2);
-  EXPECT_EQ(t_allocations, 0);
+  EXPECT_EQ(allocations, 0);
 
   // The counter sees allocations at all.
-  t_watching = true;
+  AsyncTest::StartCountingAllocations();
   auto probe = std::make_unique<int>(1);
-  t_watching = false;
-  EXPECT_EQ(t_allocations, 1);
+  EXPECT_EQ(AsyncTest::StopCountingAllocations(), 1);
 }
 
 }  // namespace
