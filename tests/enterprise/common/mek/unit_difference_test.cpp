@@ -22,46 +22,17 @@
 #include "enterprise/common/mek/value_kind.h"
 #include "enterprise/common/mek/value_type_index.h"
 #include "tests/enterprise/common/mek/in_memory_units.h"
+#include "tests/enterprise/common/mek/memory_builders.h"
 #include "tests/enterprise/common/mek/random_units.h"
+#include "tests/enterprise/common/mek/recording_factory.h"
 #include "tests/enterprise/common/mek/test_units.h"
 
 namespace Mek::Util {
 namespace {
 
 using Construction::UnitFactory;
-using UnitPtr = std::unique_ptr<Construction::Unit>;
-
-const UnitFactory& F() { return *GetInMemoryUnitFactory(); }
-
-UnitPtr Nil() { return F().CreateNil(); }
-UnitPtr Dw(std::uint32_t value) { return F().CreateDword(value); }
-UnitPtr Dbl(double value) { return F().CreateDouble(value); }
-UnitPtr Str(const char16_t* text) { return F().CreateString(text); }
-
-template <typename... Items>
-UnitPtr Arr(Items... items) {
-  UnitPtr array = F().CreateArray();
-  (Build::ArrayOf(*array).PushBack(std::move(items)), ...);
-  return array;
-}
-
-struct Prop {
-  Name name;
-  UnitPtr value;
-};
-template <typename... Props>
-UnitPtr Comp(Props... props) {
-  UnitPtr composite = F().CreateComposite();
-  (Build::SetProperty(F(), *composite, props.name, std::move(props.value)), ...);
-  return composite;
-}
-
-UnitPtr With(UnitPtr unit, const Name& name, UnitPtr value = nullptr) {
-  Build::AddTrait(F(), *unit, name, value ? std::move(value) : Nil());
-  return unit;
-}
-
-std::string Ascii(const Common::String& text) { return std::string(text.begin(), text.end()); }
+using namespace Build;
+using Test::RecordingFactory;
 
 // A one-line text of a unit: kinds and values, items and properties in order, and traits
 // sorted as texts (the format gives their order no meaning); a marker is its name alone.
@@ -417,57 +388,6 @@ TEST(UnitDifferenceTest, ReadingRules_RebuildTheNewUnitFromTheOldOneAndThePacked
   EXPECT_GT(differing, 3000);
 }
 
-// Records what it makes, fails its creation number `failAt` with a plain error.
-class RecordingFactory final : public UnitFactory {
- public:
-  explicit RecordingFactory(std::size_t failAt = SIZE_MAX) : failAt_(failAt) {}
-
-  UnitPtr CreateNil() const override { return Keep(F().CreateNil()); }
-  UnitPtr CreateBoolean(bool v) const override { return Keep(F().CreateBoolean(v)); }
-  UnitPtr CreateByte(std::uint8_t v) const override { return Keep(F().CreateByte(v)); }
-  UnitPtr CreateSByte(std::int8_t v) const override { return Keep(F().CreateSByte(v)); }
-  UnitPtr CreateWord(std::uint16_t v) const override { return Keep(F().CreateWord(v)); }
-  UnitPtr CreateSWord(std::int16_t v) const override { return Keep(F().CreateSWord(v)); }
-  UnitPtr CreateDword(std::uint32_t v) const override { return Keep(F().CreateDword(v)); }
-  UnitPtr CreateSDword(std::int32_t v) const override { return Keep(F().CreateSDword(v)); }
-  UnitPtr CreateQword(std::uint64_t v) const override { return Keep(F().CreateQword(v)); }
-  UnitPtr CreateSQword(std::int64_t v) const override { return Keep(F().CreateSQword(v)); }
-  UnitPtr CreateDouble(double v) const override { return Keep(F().CreateDouble(v)); }
-  UnitPtr CreateBlob(const Blob& v) const override { return Keep(F().CreateBlob(v)); }
-  UnitPtr CreateGuid(const Common::Guid& v) const override { return Keep(F().CreateGuid(v)); }
-  UnitPtr CreateString(const Common::String& v) const override { return Keep(F().CreateString(v)); }
-  UnitPtr CreateError(const Common::Error& v) const override { return Keep(F().CreateError(v)); }
-  UnitPtr CreateArray() const override { return Keep(F().CreateArray()); }
-  UnitPtr CreateComposite() const override { return Keep(F().CreateComposite()); }
-  std::unique_ptr<View::Trait> CreateTrait(const Name& name, UnitPtr value) const override {
-    Count();
-    return F().CreateTrait(name, std::move(value));
-  }
-  std::unique_ptr<Construction::Property> CreateProperty(const Name& name,
-                                                         UnitPtr value) const override {
-    Count();
-    return F().CreateProperty(name, std::move(value));
-  }
-
-  bool Made(const View::Unit& unit) const { return made_.count(&unit) != 0; }
-  std::size_t Calls() const { return calls_; }
-  std::size_t UnitsMade() const { return made_.size(); }
-
- private:
-  void Count() const {
-    if (calls_++ == failAt_) throw Common::Error(0x40006, ERROR_LOCATION);
-  }
-  UnitPtr Keep(UnitPtr unit) const {
-    Count();
-    made_.insert(unit.get());
-    return unit;
-  }
-
-  std::size_t failAt_;
-  mutable std::size_t calls_ = 0;
-  mutable std::set<const View::Unit*> made_;
-};
-
 // Every unit of a tree: items, property values and trait values, depth first.
 void ForEachUnit(const View::Unit& unit, const std::function<void(const View::Unit&)>& visit) {
   visit(unit);
@@ -558,7 +478,7 @@ TEST(UnitDifferenceTest, MakePackedDiff_PassesAFactoryFailureOnAndLeavesNothingB
       EXPECT_EQ(Describe(packed.get()), expected);
       break;
     } catch (const Common::Error& error) {
-      EXPECT_EQ(error.GetCode(), 0x40006u);
+      EXPECT_EQ(error.GetCode(), RecordingFactory::kFailureCode);
       ++failures;
     }
   }
