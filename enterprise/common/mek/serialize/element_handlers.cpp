@@ -4,12 +4,18 @@
 
 #include "enterprise/common/mek/serialize/element_handlers.h"
 
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/common/error_info.h"
 #include "core/common/message_keys.h"
 #include "core/common/string_utils.h"
+#include "core/common/unix/lightweight_mutex.h"
 #include "enterprise/common/mek/model_error.h"
 #include "enterprise/common/mek/serialize/interface_caster.h"
 #include "enterprise/common/mek/serialize/unit_processors.h"
@@ -99,6 +105,162 @@ void ProcessProperty(const ElementTag& tag, Frame& current, Frame& out) {
                   current.path.empty() ? tag.name : current.path + "." + tag.name, 0);
 }
 
+// The reserved names keep the current path: only a property extends it.
+void MakeFrameOver(const View::Unit& unit, const ElementTag& tag, const Frame& current, Frame& out,
+                   std::uint64_t itemCount = 0) {
+  out = MakeFrame(unit, tag, current.path, itemCount);
+}
+
+// "vector", "map", "multimap", "set", "list": the current array itself, with its items.
+void ProcessContainer(const ElementTag& tag, Frame& current, Frame& out) {
+  const auto* array = Helpers::InterfaceCaster<const View::ArrayValue>::Cast(*current.unit);
+  if (!array) {
+    ThrowElementError(Common::MessageKey::MekDeserializerNotContainer, {PathOf(current)}, current,
+                      ERROR_LOCATION_AT("ProcessContainer", 295));
+  }
+  MakeFrameOver(*current.unit, tag, current, out, array->Size());
+}
+
+// "item": the next unread item of the current array.
+void ProcessContainerItem(const ElementTag& tag, Frame& current, Frame& out) {
+  const auto* array = Helpers::InterfaceCaster<const View::ArrayValue>::Cast(*current.unit);
+  if (!array) {
+    ThrowElementError(Common::MessageKey::MekDeserializerItemsNotArray, {PathOf(current)}, current,
+                      ERROR_LOCATION_AT("ProcessContainerItem", 336));
+  }
+  // The index is consumed before the fetch, so a failing item is not read again.
+  const std::uint64_t index = current.nextItem++;
+  GetOneUnit item;
+  array->At(index, item);
+  if (!item.GetUnit()) {
+    ThrowElementError(Common::MessageKey::MekDeserializerItemMissing,
+                      {PathOf(current), Common::StringFromUtf8(std::to_string(index).c_str())},
+                      current, ERROR_LOCATION_AT("ProcessContainerItem", 350));
+  }
+  MakeFrameOver(*item.GetUnit(), tag, current, out);
+}
+
+// Whether the current unit has a trait of that name holding the element's name as text;
+// several traits of the name are tried in order.
+bool HoldsElementName(const Frame& current, const Name& trait, const ElementTag& tag) {
+  Common::String expected;
+  Common::ConvertUtf8ToUtf16(expected, tag.name.c_str(), tag.name.size());
+  GetOneTraitWithUnitValue match(std::move(expected));
+  current.unit->GetTraits().ForEachNamed(trait, match);
+  return match.GetUnit() != nullptr;
+}
+
+// "raw_ptr", "auto_ptr", "shared_ptr": the pointer's own unit, which names its kind.
+void ProcessIfReference(const ElementTag& tag, Frame& current, Frame& out) {
+  if (!HoldsElementName(current, Name("IsReference"), tag)) {
+    ThrowElementError(Common::MessageKey::MekDeserializerNotReference, {PathOf(current)}, current,
+                      ERROR_LOCATION_AT("ProcessIfReference", 366));
+  }
+  MakeFrameOver(*current.unit, tag, current, out);
+}
+
+// "optional", "optional_type", "checked_type": the optional value's own unit.
+void ProcessIfOptional(const ElementTag& tag, Frame& current, Frame& out) {
+  if (!HoldsElementName(current, Name("IsOptional"), tag)) {
+    ThrowElementError(Common::MessageKey::MekDeserializerNotOptional, {PathOf(current)}, current,
+                      ERROR_LOCATION_AT("ProcessIfOptional", 424));
+  }
+  MakeFrameOver(*current.unit, tag, current, out);
+}
+
+// "ptr_value": the pointee lives on the pointer's unit.
+void ProcessPointerValue(const ElementTag& tag, Frame& current, Frame& out) {
+  MakeFrameOver(*current.unit, tag, current, out);
+}
+
+// The value of the first trait of that name.
+void ProcessTraitValue(const Name& trait, const ElementTag& tag, const Frame& current, Frame& out) {
+  GetOneTrait value;
+  current.unit->GetTraits().ForEachNamed(trait, value);
+  if (!value.GetUnit()) {
+    ThrowElementError(Common::MessageKey::MekDeserializerTraitMissing,
+                      {Common::StringFromUtf8(trait.GetText()), PathOf(current)}, current,
+                      ERROR_LOCATION_AT("ProcessTraitValue", 382));
+  }
+  MakeFrameOver(*value.GetUnit(), tag, current, out);
+}
+
+// "is_null", "is_init": the trait named like the element.
+void ProcessNamedTrait(const ElementTag& tag, Frame& current, Frame& out) {
+  ProcessTraitValue(Name(tag.name), tag, current, out);
+}
+
+void ProcessPointerMark(const ElementTag& tag, Frame& current, Frame& out) {
+  ProcessTraitValue(Name(std::string("ptr_mark")), tag, current, out);
+}
+
+// "ClassID": the class identifier of a polymorphic object.
+void ProcessClassId(const ElementTag& tag, Frame& current, Frame& out) {
+  ProcessTraitValue(Name("IsPolymorph"), tag, current, out);
+}
+
+// "Object": a polymorphic object's members are on its own unit; elsewhere the name is an
+// ordinary property.
+void ProcessObject(const ElementTag& tag, Frame& current, Frame& out) {
+  if (Util::HasTrait(*current.unit, Name("IsPolymorph"))) {
+    MakeFrameOver(*current.unit, tag, current, out);
+  } else {
+    ProcessProperty(tag, current, out);
+  }
+}
+
+// "value": the optional's own unit, or its property "value" when the value is recursive.
+void ProcessValue(const ElementTag& tag, Frame& current, Frame& out) {
+  if (Util::HasTrait(*current.unit, Name("IsRecursive"))) {
+    MakeFrameOver(Util::GetExistingProperty(*current.unit, Name("value")).GetValue(), tag, current,
+                  out);
+  } else {
+    MakeFrameOver(*current.unit, tag, current, out);
+  }
+}
+
+using ElementHandler = void (*)(const ElementTag& tag, Frame& current, Frame& out);
+// Exact, byte-wise names: a name differing in case is an ordinary property.
+using ElementHandlerTable = std::map<std::string, ElementHandler, std::less<>>;
+
+ElementHandlerTable MakeElementHandlerTable() {
+  return {
+      {"vector", &ProcessContainer},
+      {"map", &ProcessContainer},
+      {"multimap", &ProcessContainer},
+      {"set", &ProcessContainer},
+      {"list", &ProcessContainer},
+      {"item", &ProcessContainerItem},
+      {"raw_ptr", &ProcessIfReference},
+      {"auto_ptr", &ProcessIfReference},
+      {"shared_ptr", &ProcessIfReference},
+      {"ptr_value", &ProcessPointerValue},
+      {"ptr_mark", &ProcessPointerMark},
+      {"optional", &ProcessIfOptional},
+      {"optional_type", &ProcessIfOptional},
+      {"checked_type", &ProcessIfOptional},
+      {"is_null", &ProcessNamedTrait},
+      {"is_init", &ProcessNamedTrait},
+      {"value", &ProcessValue},
+      {::Serialization::kClassIdElement, &ProcessClassId},
+      {::Serialization::kObjectElement, &ProcessObject},
+  };
+}
+
+constinit Common::LightweightMutex tableLock;
+// Published once complete; from then on read without the lock until process exit.
+std::atomic<const ElementHandlerTable*> publishedTable{nullptr};
+
+const ElementHandlerTable& GetElementHandlerTable() {
+  if (const ElementHandlerTable* table = publishedTable.load(std::memory_order_acquire)) {
+    return *table;
+  }
+  std::lock_guard<Common::LightweightMutex> lock(tableLock);
+  static const ElementHandlerTable table = MakeElementHandlerTable();
+  publishedTable.store(&table, std::memory_order_release);
+  return table;
+}
+
 }  // namespace
 
 Frame MakeFrame(const View::Unit& unit, const ElementTag& tag, std::string path,
@@ -113,8 +275,10 @@ Frame MakeFrame(const View::Unit& unit, const ElementTag& tag, std::string path,
 }
 
 Frame ResolveElement(const ElementTag& tag, Frame& current) {
+  const ElementHandlerTable& table = GetElementHandlerTable();
+  const auto handler = table.find(tag.name);
   Frame resolved;
-  ProcessProperty(tag, current, resolved);
+  (handler == table.end() ? &ProcessProperty : handler->second)(tag, current, resolved);
   return resolved;
 }
 

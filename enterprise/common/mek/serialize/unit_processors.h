@@ -1,6 +1,10 @@
 // Item processors that keep the first unit they are handed, for the deserializer's lookups.
 #pragma once
 
+#include <utility>
+
+#include "core/common/string.h"
+#include "enterprise/common/mek/value_getter.h"
 #include "enterprise/common/mek/view.h"
 
 namespace Mek::Serialization::Detail {
@@ -36,6 +40,22 @@ class GetOneUnit final : public ItemProcessor<const View::Unit>, public UnitHold
 class GetOneTrait final : public ItemProcessor<const View::Trait>, public UnitHolder {
  public:
   bool Process(const View::Trait& trait) override { return Keep(trait.GetValue()); }
+};
+
+// The value of the first trait it is handed whose value is a string holding the expected
+// text; a value of any other kind reads as the empty text.
+class GetOneTraitWithUnitValue final : public ItemProcessor<const View::Trait>, public UnitHolder {
+ public:
+  explicit GetOneTraitWithUnitValue(Common::String expected) : expected_(std::move(expected)) {}
+
+  bool Process(const View::Trait& trait) override {
+    const Common::String empty;
+    const Common::String* text = Util::GetUnitValueOr<Common::String>(trait.GetValue(), &empty);
+    return *text == expected_ && Keep(trait.GetValue());
+  }
+
+ private:
+  const Common::String expected_;
 };
 
 }  // namespace Mek::Serialization::Detail
