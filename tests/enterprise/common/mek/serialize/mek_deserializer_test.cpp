@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -65,16 +66,36 @@ TEST(MekDeserializerTest, Load_OfTextWithANulFailsAndLeavesTheTargetAsItWas) {
 struct LoaderCase {
   const char* name;
   std::uint32_t kind;
-  // Loads from the deserializer; true when the target changed.
-  std::function<bool(::Serialization::Deserializer&)> load;
+  // Loads from the deserializer into a target that starts at a value the unit does not hold;
+  // `changed` tells afterwards, also when the load throws, whether the target changed.
+  std::function<void(::Serialization::Deserializer&, bool& changed)> load;
 };
 
+bool operator==(const ::Serialization::SharedByteArray& a,
+                const ::Serialization::SharedByteArray& b) {
+  return a.size == b.size &&
+         (a.size == 0 || std::equal(a.data.get(), a.data.get() + a.size, b.data.get()));
+}
+
+::Serialization::SharedByteArray SharedBytes(std::vector<unsigned char> bytes) {
+  ::Serialization::SharedByteArray array;
+  array.data.reset(new unsigned char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), array.data.get());
+  array.size = bytes.size();
+  return array;
+}
+
 template <typename T>
-std::function<bool(::Serialization::Deserializer&)> Loader(T initial) {
-  return [initial](::Serialization::Deserializer& reader) {
+std::function<void(::Serialization::Deserializer&, bool&)> Loader(T initial) {
+  return [initial](::Serialization::Deserializer& reader, bool& changed) {
     T target = initial;
-    reader.Load(Tag("Root"), target);
-    return !(target == initial);
+    try {
+      reader.Load(Tag("Root"), target);
+    } catch (...) {
+      changed = !(target == initial);
+      throw;
+    }
+    changed = !(target == initial);
   };
 }
 
@@ -96,28 +117,26 @@ TEST(MekDeserializerTest, Load_AcceptsExactlyOneKindForEachTarget) {
       {"short", kSWord, Loader<short>(0)},
       {"unsigned short", kWord, Loader<unsigned short>(0)},
       {"std::vector<unsigned char>", kBlob, Loader<std::vector<unsigned char>>({})},
-      {"SharedByteArray", kBlob,
-       [](::Serialization::Deserializer& reader) {
-         ::Serialization::SharedByteArray target;
-         reader.Load(Tag("Root"), target);
-         return target.data != nullptr && target.size == 1 && target.data[0] == 1;
-       }},
+      {"SharedByteArray", kBlob, Loader<::Serialization::SharedByteArray>(SharedBytes({4, 5}))},
   };
   const std::vector<UnitPtr> units = Mek::Test::OneOfEachKind();
   for (const LoaderCase& c : cases) {
     for (std::uint32_t kind = 0; kind < units.size(); ++kind) {
       SCOPED_TRACE(std::string(c.name) + " from " + Ascii(Util::GetValueKindName(kind)));
       const auto reader = CreateDeserializer(units[kind].get(), 0, &F());
+      bool changed = false;
       if (kind == c.kind) {
-        EXPECT_TRUE(c.load(*reader));
+        c.load(*reader, changed);
+        EXPECT_TRUE(changed);
         continue;
       }
       try {
-        c.load(*reader);
+        c.load(*reader, changed);
         ADD_FAILURE() << "no error raised";
       } catch (const ModuleError& error) {
         EXPECT_EQ(error.GetCode(), 0xFA000Au);
       }
+      EXPECT_FALSE(changed);
     }
   }
 }
