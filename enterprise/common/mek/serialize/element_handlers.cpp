@@ -247,17 +247,17 @@ ElementHandlerTable MakeElementHandlerTable() {
   };
 }
 
-constinit Common::LightweightMutex tableLock;
+constinit Common::LightweightMutex g_tableLock;
 // Published once complete; from then on read without the lock until process exit.
-std::atomic<const ElementHandlerTable*> publishedTable{nullptr};
+constinit std::atomic<const ElementHandlerTable*> g_publishedTable{nullptr};
 
 const ElementHandlerTable& GetElementHandlerTable() {
-  if (const ElementHandlerTable* table = publishedTable.load(std::memory_order_acquire)) {
+  if (const ElementHandlerTable* table = g_publishedTable.load(std::memory_order_acquire)) {
     return *table;
   }
-  std::lock_guard<Common::LightweightMutex> lock(tableLock);
+  std::lock_guard<Common::LightweightMutex> lock(g_tableLock);
   static const ElementHandlerTable table = MakeElementHandlerTable();
-  publishedTable.store(&table, std::memory_order_release);
+  g_publishedTable.store(&table, std::memory_order_release);
   return table;
 }
 

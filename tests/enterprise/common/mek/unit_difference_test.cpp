@@ -7,20 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/common/error.h"
-#include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/value_kind.h"
 #include "enterprise/common/mek/value_type_index.h"
+#include "tests/enterprise/common/mek/diff_reader.h"
 #include "tests/enterprise/common/mek/in_memory_units.h"
 #include "tests/enterprise/common/mek/memory_builders.h"
 #include "tests/enterprise/common/mek/random_units.h"
@@ -263,110 +262,7 @@ TEST(UnitDifferenceTest, MakePackedDiff_MarksTheDifferenceOrTheEmptyDifference) 
   EXPECT_EQ(Describe(MakeEmptyDiff(F()).get()), "nil [EmptyDiff]");
 }
 
-// The host's side: N rebuilt from O and a packed difference by the reading rules alone.
-// The names are spelled here a second time on purpose.
-class DiffReader {
- public:
-  UnitPtr ReadPacked(const View::Unit& oldUnit, const View::Unit& packed) const {
-    if (HasMarker(packed, "EmptyDiff")) return CopyUnit(oldUnit, F());
-    return Read(oldUnit, packed);
-  }
-
- private:
-  static bool HasMarker(const View::Unit& unit, const char* name) {
-    bool found = false;
-    auto check = [&found](const View::Trait& trait) {
-      found = GetValueTypeIndex(trait.GetValue()) == kNil && !HasTraits(trait.GetValue());
-      return found;
-    };
-    auto processor = MakeItemProcessor<const View::Trait>(check);
-    unit.GetTraits().ForEachNamed(Name(std::string(name)), processor);
-    return found;
-  }
-
-  static bool IsEntry(const View::Trait& trait) {
-    return IsComposite(trait.GetValue()) && HasMarker(trait.GetValue(), "FullDiff");
-  }
-
-  // Copies the traits of `source` except the named markers.
-  static void CopyTraitsExcept(const View::Unit& source, Construction::Unit& target,
-                               const std::set<std::string>& skipped) {
-    auto copy = [&](const View::Trait& trait) {
-      if (!skipped.count(trait.GetName().GetText())) {
-        AddTrait(target, trait.GetName(), CopyUnit(trait.GetValue(), F()), F());
-      }
-      return false;
-    };
-    auto processor = MakeItemProcessor<const View::Trait>(copy);
-    source.GetTraits().ForEach(processor);
-  }
-
-  UnitPtr Read(const View::Unit& oldUnit, const View::Unit& diff) const {
-    if (HasMarker(diff, "FixedTraitedFullCopy")) {
-      UnitPtr result = CopyValue(diff, F());
-      CopyTraitsExcept(diff, *result, {"FullElementCopy", "FixedTraitedFullCopy", "PackedDiff"});
-      return result;
-    }
-    UnitPtr result;
-    if (HasMarker(diff, "TraitsOnlyDiff")) {
-      result = CopyValue(oldUnit, F());
-    } else if (IsComposite(oldUnit) && IsComposite(diff)) {
-      result = CopyValue(oldUnit, F());
-      auto apply = [&](const View::Property& changed) {
-        const View::Unit& value = changed.GetValue();
-        if (GetValueTypeIndex(value) == kNil && HasMarker(value, "Removed")) {
-          DeleteProperty(*result, changed.GetName());
-        } else if (HasMarker(value, "Added")) {
-          UnitPtr added = CopyValue(value, F());
-          CopyTraitsExcept(value, *added, {"Added"});
-          AddProperty(*result, changed.GetName(), std::move(added), F());
-        } else {
-          const View::Unit& oldValue = GetExistingProperty(oldUnit, changed.GetName()).GetValue();
-          AddProperty(*result, changed.GetName(), Read(oldValue, value), F());
-        }
-        return false;
-      };
-      auto processor = MakeItemProcessor<const View::Property>(apply);
-      Build::CompositeOf(diff).ForEach(processor);
-    } else {
-      result = CopyValue(diff, F());
-    }
-    ApplyEntries(oldUnit, diff, *result);
-    return result;
-  }
-
-  // Traits of O less the removed ones, then the added ones.
-  static void ApplyEntries(const View::Unit& oldUnit, const View::Unit& diff,
-                           Construction::Unit& target) {
-    std::vector<std::pair<std::string, const View::Unit*>> removed;
-    std::vector<std::pair<Name, const View::Unit*>> added;
-    auto collect = [&](const View::Trait& trait) {
-      if (!IsEntry(trait)) return false;
-      const View::Unit& previous =
-          GetExistingProperty(trait.GetValue(), Name("PreviousValue")).GetValue();
-      const View::Unit& next = GetExistingProperty(trait.GetValue(), Name("NewValue")).GetValue();
-      if (HasMarker(next, "Removed")) removed.emplace_back(trait.GetName().GetText(), &previous);
-      if (HasMarker(previous, "Added")) added.emplace_back(trait.GetName(), &next);
-      return false;
-    };
-    auto entries = MakeItemProcessor<const View::Trait>(collect);
-    diff.GetTraits().ForEach(entries);
-    auto keep = [&](const View::Trait& trait) {
-      const bool gone = std::any_of(removed.begin(), removed.end(), [&](const auto& entry) {
-        return entry.first == trait.GetName().GetText() &&
-               AreUnitsEqual(*entry.second, trait.GetValue());
-      });
-      if (!gone) AddTrait(target, trait.GetName(), CopyUnit(trait.GetValue(), F()), F());
-      return false;
-    };
-    auto kept = MakeItemProcessor<const View::Trait>(keep);
-    oldUnit.GetTraits().ForEach(kept);
-    for (const auto& [name, value] : added) AddTrait(target, name, CopyUnit(*value, F()), F());
-  }
-};
-
 TEST(UnitDifferenceTest, ReadingRules_RebuildTheNewUnitFromTheOldOneAndThePackedDifference) {
-  const DiffReader reader;
   constexpr std::uint32_t kSeeds = 64;
   int differing = 0;
   for (std::uint32_t a = 0; a < kSeeds; ++a) {
@@ -378,7 +274,7 @@ TEST(UnitDifferenceTest, ReadingRules_RebuildTheNewUnitFromTheOldOneAndThePacked
       ASSERT_EQ(MakeDiff(*oldUnit, *newUnit, F()) == nullptr, equal);
       differing += !equal;
       const UnitPtr packed = MakePackedDiff(*oldUnit, *newUnit, F());
-      const UnitPtr rebuilt = reader.ReadPacked(*oldUnit, *packed);
+      const UnitPtr rebuilt = Mek::Test::ReadPackedDiff(*oldUnit, *packed, F());
       ASSERT_TRUE(AreUnitsEqual(*rebuilt, *newUnit))
           << "old " << Describe(oldUnit.get()) << "\nnew " << Describe(newUnit.get()) << "\ndiff "
           << Describe(packed.get()) << "\nread " << Describe(rebuilt.get());
