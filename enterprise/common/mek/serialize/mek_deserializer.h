@@ -49,7 +49,6 @@ class MEKDeserializer final : public MekAwareDeserializer {
   MEKDeserializer(const View::Unit* root, std::uint64_t defaultVersion,
                   const Construction::UnitFactory* factory);
 
-  using MekAwareDeserializer::Load;
   Deserializer& Load(const ElementTag& tag, bool& target) override;
   Deserializer& Load(const ElementTag& tag, unsigned char& target) override;
   Deserializer& Load(const ElementTag& tag, Common::Guid& target) override;
