@@ -147,13 +147,18 @@ class CompositeValueAccessor final : public Construction::CompositeVisitor {
 }  // namespace
 
 UnitPtr CopyUnit(const View::Unit& source, const UnitFactory& factory) {
+  UnitPtr copy = CopyValue(source, factory);
+  TraitsFitter traits(factory, copy->GetTraits());
+  source.GetTraits().ForEach(traits);
+  return copy;
+}
+
+UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
   UnitValueCopier copier(factory);
   View::Detail::UnitVisitorAdaptor<UnitValueCopier> reader(copier);
   source.Accept(reader);
   UnitPtr copy = copier.Take();
   if (!copy) Detail::ThrowTypeMismatchError(kNil, kNoValue);
-  TraitsFitter traits(factory, copy->GetTraits());
-  source.GetTraits().ForEach(traits);
   return copy;
 }
 

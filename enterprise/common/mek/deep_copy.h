@@ -13,6 +13,10 @@ namespace Mek::Util {
 // A unit that reports no value raises the type-mismatch error naming kind 17.
 std::unique_ptr<Construction::Unit> CopyUnit(const View::Unit& source,
                                              const Construction::UnitFactory& factory);
+// The value with everything inside it, without the unit's own traits; a unit that reports
+// no value raises the same error.
+std::unique_ptr<Construction::Unit> CopyValue(const View::Unit& source,
+                                              const Construction::UnitFactory& factory);
 
 // For visitors that hold a value rather than a unit: the new unit gets no traits of its
 // own (those of items and properties are copied).
