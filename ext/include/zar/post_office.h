@@ -17,12 +17,12 @@ class PostOffice {
  public:
   virtual ~PostOffice() = default;
   // As Report, for the objects stored after the time stamp `since`.
-  virtual std::shared_ptr<Async::Job> ReportSince(Core::EntryPoint site, const ViewSpec& spec,
+  virtual std::shared_ptr<Async::Job> ReportSince(Core::EntryPoint site, const ViewSpec& view,
                                                   const std::shared_ptr<ReportReader>& reader,
                                                   std::uint64_t since,
                                                   Async::ActionHandler& handler) = 0;
-  // Hands every object that the spec's pattern selects under its options to the reader.
-  virtual std::shared_ptr<Async::Job> Report(Core::EntryPoint site, const ViewSpec& spec,
+  // Hands every object that the pattern of `view` selects under its options to the reader.
+  virtual std::shared_ptr<Async::Job> Report(Core::EntryPoint site, const ViewSpec& view,
                                              const std::shared_ptr<ReportReader>& reader,
                                              Async::ActionHandler& handler) = 0;
 };
