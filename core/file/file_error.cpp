@@ -50,8 +50,12 @@ Common::MessageKey MessageKeyOf(FileErrorCode code) noexcept {
       return MessageKey::FileBackupFailed;
     case FileErrorCode::RestoreFailed:
       return MessageKey::FileRestoreFailed;
+    case FileErrorCode::KeyUnusable:
+      return MessageKey::FileKeyUnusable;
     case FileErrorCode::SecurityNotRestored:
       return MessageKey::FileSecurityNotRestored;
+    case FileErrorCode::PipeClosed:
+      return MessageKey::FilePipeClosed;
   }
   return MessageKey::FileReadFailed;
 }

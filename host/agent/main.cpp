@@ -1,11 +1,14 @@
-// Host side: the stand-in agent process. Loads the plug-in as the real agent would and
-// reports what it offers.
+// Host side: the stand-in agent process. Loads the plug-in as the real agent would, takes
+// every addon it offers and reports them.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "ext/include/core/addons/load_addons.h"
+#include "host/agent/registrar.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -28,7 +31,17 @@ int main(int argc, char** argv) {
   if (entry == nullptr) {
     std::printf("host: the plug-in exports no LoadAddons yet: it offers no addons\n");
   } else {
-    std::printf("host: the plug-in exports LoadAddons\n");
+    // The addons are the plug-in's code: they go before the plug-in is unloaded.
+    HostAgent::Registrar registrar;
+    try {
+      reinterpret_cast<Core::LoadAddonsFunction>(entry)(registrar);
+    } catch (...) {
+      std::printf("host: LoadAddons failed\n");
+      return 1;
+    }
+    for (const HostAgent::OfferedAddon& addon : registrar.GetOffered()) {
+      std::printf("host: the plug-in offers the addon \"%s\"\n", addon.name.c_str());
+    }
   }
   dlclose(plugin);
   return 0;

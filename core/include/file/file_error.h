@@ -27,7 +27,11 @@ enum class FileErrorCode : std::uint32_t {
   LockFailed = 0x40017,
   BackupFailed = 0x40019,
   RestoreFailed = 0x4001A,
+  // A signature key that cannot be decoded or attached, or no key at all.
+  KeyUnusable = 0x4001F,
   SecurityNotRestored = 0x40023,
+  // A write into a pipe whose reading end is closed.
+  PipeClosed = 0x40027,
 };
 
 constexpr std::uint32_t ToCode(FileErrorCode code) noexcept {

@@ -73,6 +73,16 @@ TEST_F(LocalizedTextTest, LanguageChangeKeepsEarlierTextsReadable) {
   EXPECT_TRUE(Detail::IsInLoadedBundle(german));
 }
 
+// The registry's key paths spell the company word as "Orvanta", so the word is the same
+// in every language.
+TEST_F(LocalizedTextTest, CompanyWordIsTheSameInEveryLanguage) {
+  for (const char* language : {"en", "de"}) {
+    SCOPED_TRACE(language);
+    ChangeLanguage(language);
+    EXPECT_EQ(String(GetLocalizedText(MessageKey::CompanyKeyName)), u"Orvanta");
+  }
+}
+
 TEST_F(LocalizedTextTest, ErrorReferencesBundleTextInsteadOfCopying) {
   const char16_t* text = GetLocalizedText(MessageKey::UriBadHexDigit);
   const Error error(0x260005, text, ERROR_LOCATION);

@@ -1,0 +1,159 @@
+// Host side: the component registry with its castable components.
+#include "host/agent/component_registry.h"
+
+#include <cstring>
+
+namespace HostAgent {
+
+// Answers one key. The host spells the keys itself: a misspelling on either side shows.
+class ComponentRegistry::Component : public virtual Common::DynamicCaster {
+ public:
+  explicit Component(const char* key) : key_(key) {}
+
+  const void* Cast(const char* name) const override {
+    return name != nullptr && std::strcmp(name, key_) == 0 ? face_ : nullptr;
+  }
+
+ protected:
+  // Set by the derived constructor, once the interface's part exists.
+  void SetFace(const void* face) { face_ = face; }
+
+ private:
+  const char* key_;
+  const void* face_ = nullptr;
+};
+
+namespace {
+
+using Component = ComponentRegistry::Component;
+
+Common::Error NotProvided() {
+  return Common::Error(kNotProvided, "not provided by the stand-in host", ERROR_LOCATION);
+}
+
+// The interface follows the Component part, so its address differs from the object's.
+template <typename Interface>
+class ComponentOf : public Component, public Interface {
+ public:
+  explicit ComponentOf(const char* key) : Component(key) {
+    SetFace(static_cast<const Interface*>(this));
+  }
+};
+
+class ConnectivityProviderImpl final : public ComponentOf<Runtime::ConnectivityProvider> {
+ public:
+  ConnectivityProviderImpl() : ComponentOf("PN7Runtime20ConnectivityProviderE") {}
+  std::unique_ptr<Runtime::MachineLink> OpenLink(std::uint32_t, const Common::String&) override {
+    throw NotProvided();
+  }
+};
+
+class PostOfficeImpl final : public ComponentOf<Zar::PostOffice> {
+ public:
+  PostOfficeImpl() : ComponentOf("PN3Zar10PostOfficeE") {}
+  std::shared_ptr<Async::Job> ReportSince(Core::EntryPoint, const Zar::ViewSpec&,
+                                          const std::shared_ptr<Zar::ReportReader>&, std::uint64_t,
+                                          Async::ActionHandler& handler) override {
+    handler.Completed(NotProvided());
+    return nullptr;
+  }
+  std::shared_ptr<Async::Job> Report(Core::EntryPoint, const Zar::ViewSpec&,
+                                     const std::shared_ptr<Zar::ReportReader>&,
+                                     Async::ActionHandler& handler) override {
+    handler.Completed(NotProvided());
+    return nullptr;
+  }
+};
+
+class ObjectRegistryImpl final : public ComponentOf<Zar::ObjectRegistry> {
+ public:
+  ObjectRegistryImpl() : ComponentOf("PN3Zar14ObjectRegistryE") {}
+  std::shared_ptr<Async::Job> Register(const Mek::View::Unit&,
+                                       Async::ActionHandler& handler) override {
+    handler.Completed(NotProvided());
+    return nullptr;
+  }
+  std::shared_ptr<Async::Job> Unregister(const Mek::View::Unit&,
+                                         Async::ActionHandler& handler) override {
+    handler.Completed(NotProvided());
+    return nullptr;
+  }
+  std::shared_ptr<Async::Job> Update(const Mek::View::Unit&, const Mek::View::Unit&,
+                                     Async::ActionHandler& handler) override {
+    handler.Completed(NotProvided());
+    return nullptr;
+  }
+};
+
+class LockManagerImpl final : public ComponentOf<Locking::LockManager> {
+ public:
+  LockManagerImpl() : ComponentOf("PN7Locking11LockManagerE") {}
+  std::shared_ptr<Locking::Lock> CreateLock(const Common::String&) override { throw NotProvided(); }
+};
+
+// What an id of another type gives: a component of an interface the plug-in never asks for.
+class OtherComponent final : public Component {
+ public:
+  OtherComponent() : Component("PN9HostAgent14OtherComponentE") { SetFace(this); }
+};
+
+constexpr std::uint32_t kConnectivityProviderId = 185;
+constexpr std::uint32_t kPostOfficeId = 272;
+constexpr std::uint32_t kObjectRegistryId = 273;
+constexpr std::uint32_t kLockManagerId = 527;
+
+}  // namespace
+
+ComponentRegistry::ComponentRegistry() : other_(std::make_unique<OtherComponent>()) {
+  components_[kConnectivityProviderId] = std::make_unique<ConnectivityProviderImpl>();
+  components_[kPostOfficeId] = std::make_unique<PostOfficeImpl>();
+  components_[kObjectRegistryId] = std::make_unique<ObjectRegistryImpl>();
+  components_[kLockManagerId] = std::make_unique<LockManagerImpl>();
+  for (const auto& [id, component] : components_) states_[id] = ComponentState::kPresent;
+}
+
+ComponentRegistry::~ComponentRegistry() = default;
+
+Common::DynamicCaster* ComponentRegistry::GetComponent(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  ++queries_[id];
+  const auto state = states_.find(id);
+  if (state == states_.end() || state->second == ComponentState::kMissing) return nullptr;
+  if (state->second == ComponentState::kOtherType) return other_.get();
+  Component* component = Find(id);
+  return component ? component : other_.get();
+}
+
+void ComponentRegistry::SetState(std::uint32_t id, ComponentState state) {
+  std::lock_guard lock(mutex_);
+  states_[id] = state;
+}
+
+std::size_t ComponentRegistry::GetQueryCount(std::uint32_t id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = queries_.find(id);
+  return found == queries_.end() ? 0 : found->second;
+}
+
+ComponentRegistry::Component* ComponentRegistry::Find(std::uint32_t id) const {
+  const auto found = components_.find(id);
+  return found == components_.end() ? nullptr : found->second.get();
+}
+
+Runtime::ConnectivityProvider& ComponentRegistry::GetConnectivityProvider() {
+  return *dynamic_cast<Runtime::ConnectivityProvider*>(Find(kConnectivityProviderId));
+}
+
+Zar::PostOffice& ComponentRegistry::GetPostOffice() {
+  return *dynamic_cast<Zar::PostOffice*>(Find(kPostOfficeId));
+}
+
+Zar::ObjectRegistry& ComponentRegistry::GetObjectRegistry() {
+  return *dynamic_cast<Zar::ObjectRegistry*>(Find(kObjectRegistryId));
+}
+
+Locking::LockManager& ComponentRegistry::GetLockManager() {
+  return *dynamic_cast<Locking::LockManager*>(Find(kLockManagerId));
+}
+
+}  // namespace HostAgent

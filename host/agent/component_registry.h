@@ -1,0 +1,60 @@
+// Host side: the component registry and the components it gives out.
+//
+// Each id is present, missing or of another type. A present 185, 272, 273 or 527 is an object
+// that implements its interface and answers Cast only for that interface's exact key, with
+// the interface's part of the object, which never starts the object. What the components do
+// comes with the tests that need them; until then each of their operations fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "ext/include/locking/lock_manager.h"
+#include "ext/include/runtime/component_registry.h"
+#include "ext/include/runtime/connectivity_provider.h"
+#include "ext/include/zar/object_registry.h"
+#include "ext/include/zar/post_office.h"
+
+namespace HostAgent {
+
+enum class ComponentState { kPresent, kMissing, kOtherType };
+
+// What every operation of the components fails with, for now.
+inline constexpr std::uint32_t kNotProvided = 0x80004001;
+
+class ComponentRegistry final : public Runtime::ComponentRegistry {
+ public:
+  // 185, 272, 273 and 527 present, every other id missing.
+  ComponentRegistry();
+  ComponentRegistry(const ComponentRegistry&) = delete;
+  ComponentRegistry& operator=(const ComponentRegistry&) = delete;
+  ~ComponentRegistry() override;
+
+  Common::DynamicCaster* GetComponent(std::uint32_t id) override;
+
+  // A present id other than the four is a component of another type.
+  void SetState(std::uint32_t id, ComponentState state);
+  // GetComponent calls for `id` so far.
+  std::size_t GetQueryCount(std::uint32_t id) const;
+
+  Runtime::ConnectivityProvider& GetConnectivityProvider();
+  Zar::PostOffice& GetPostOffice();
+  Zar::ObjectRegistry& GetObjectRegistry();
+  Locking::LockManager& GetLockManager();
+
+  class Component;
+
+ private:
+  Component* Find(std::uint32_t id) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::uint32_t, ComponentState> states_;
+  std::map<std::uint32_t, std::size_t> queries_;
+  std::map<std::uint32_t, std::unique_ptr<Component>> components_;
+  std::unique_ptr<Component> other_;
+};
+
+}  // namespace HostAgent
