@@ -26,7 +26,11 @@ inline ::testing::AssertionResult InPrivateVarLib(const std::function<void()>& b
                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                           mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755") == 0;
     if (!isolated) _exit(2);
-    body();
+    try {
+      body();
+    } catch (...) {
+      ADD_FAILURE() << "the code in the private namespace threw";
+    }
     std::fflush(nullptr);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
