@@ -127,17 +127,17 @@ std::string HeaderOf(const Request& request, const std::string& name) {
 // A single range "bytes=a-b" or "bytes=a-"; false for anything else.
 bool ParseRange(const std::string& value, std::uint64_t& first, std::uint64_t& last) {
   if (value.rfind("bytes=", 0) != 0) return false;
-  const std::string spec = value.substr(6);
-  const std::size_t dash = spec.find('-');
-  if (dash == 0 || dash == std::string::npos || spec.find(',') != std::string::npos) return false;
+  const std::string bounds = value.substr(6);
+  const std::size_t dash = bounds.find('-');
+  if (dash == 0 || dash == std::string::npos || bounds.find(',') != std::string::npos) return false;
   char* end = nullptr;
-  first = std::strtoull(spec.c_str(), &end, 10);
-  if (end != spec.c_str() + dash) return false;
-  if (dash + 1 == spec.size()) {
+  first = std::strtoull(bounds.c_str(), &end, 10);
+  if (end != bounds.c_str() + dash) return false;
+  if (dash + 1 == bounds.size()) {
     last = UINT64_MAX;
     return true;
   }
-  last = std::strtoull(spec.c_str() + dash + 1, &end, 10);
+  last = std::strtoull(bounds.c_str() + dash + 1, &end, 10);
   return *end == '\0' && last >= first;
 }
 
