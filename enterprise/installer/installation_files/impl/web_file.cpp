@@ -1,0 +1,453 @@
+// The web file: the size probe, ranged reads, the resumed download and the retry loop.
+#define COMMON_SOURCE_NAME "enterprise/installer/installation_files/impl/web_file"
+
+#include "enterprise/installer/installation_files/impl/web_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "core/common/error_info.h"
+#include "core/common/localized_text.h"
+#include "core/common/string_utils.h"
+#include "core/include/file/file_error.h"
+#include "enterprise/installer/installation_files/impl/progress_reporter.h"
+#include "vindal/common/impl/string_format.h"
+
+namespace EnterpriseInstaller {
+namespace Detail {
+
+// Takes the body of a ranged GET and delivers exactly the bytes of its range, whatever the
+// server sent: a 206 from its start, a 200 (the whole file) from the range's offset on. A
+// 200 is cut off once the range is complete, by refusing the rest; the transfer then
+// counts as complete. Bodies of other answers are dropped.
+class RangeSink {
+ public:
+  using Deliver = std::function<bool(const char* data, std::size_t size)>;
+
+  RangeSink(CurlFile::CurlEasy& easy, Deliver deliver)
+      : easy_(easy), deliver_(std::move(deliver)) {}
+
+  // Before every transfer.
+  void Start(std::uint64_t offset, std::uint64_t length) noexcept {
+    offset_ = offset;
+    length_ = length;
+    statusKnown_ = false;
+    skip_ = 0;
+    received_ = 0;
+  }
+  bool Complete() const noexcept { return received_ == length_; }
+
+  // CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA.
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
+    try {
+      return static_cast<RangeSink*>(self)->Take(data, size * count);
+    } catch (...) {
+      return 0;
+    }
+  }
+
+ private:
+  std::size_t Take(const char* data, std::size_t size) {
+    if (!statusKnown_) {
+      long status = 0;
+      easy_.GetInfo(CURLINFO_RESPONSE_CODE, &status);
+      dropAll_ = status < 200 || status > 299;
+      skip_ = status == 206 ? 0 : offset_;
+      statusKnown_ = true;
+    }
+    if (dropAll_) return size;
+    std::size_t at = 0;
+    if (skip_ > 0) {
+      at = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
+      skip_ -= at;
+    }
+    const auto taken =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, length_ - received_));
+    if (taken > 0 && !deliver_(data + at, taken)) return 0;
+    received_ += taken;
+    return at + taken < size ? 0 : size;
+  }
+
+  CurlFile::CurlEasy& easy_;
+  Deliver deliver_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t length_ = 0;
+  bool statusKnown_ = false;
+  bool dropAll_ = false;
+  std::uint64_t skip_ = 0;
+  std::uint64_t received_ = 0;
+};
+
+std::string UrlForDisplay(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
+  const std::size_t at = url.substr(authority, authorityEnd - authority).rfind('@');
+  const std::size_t host = at == std::string::npos ? authority : authority + at + 1;
+  const std::size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
+  return url.substr(0, authority) + url.substr(host, authorityEnd - host) +
+         url.substr(authorityEnd, pathEnd - authorityEnd);
+}
+
+}  // namespace Detail
+
+namespace {
+
+using UrlErrorInfo = Common::ErrorInfo<Common::TextField<"Url">>;
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+// Installed with a CA file; the context stays as libcurl made it.
+CURLcode KeepSslContext(CURL*, void*, void*) { return CURLE_OK; }
+
+// A clean decimal number of 0 or more that fits; anything else is refused.
+bool ReadLength(const std::string& text, std::int64_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10) return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return true;
+}
+
+std::string Trim(const std::string& text) {
+  auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string RangeText(std::uint64_t first, std::uint64_t last) {
+  return std::to_string(first) + "-" + std::to_string(last);
+}
+
+Common::Error LibcurlError(CURLcode code) {
+  return Common::Error(kWebLibcurlError, curl_easy_strerror(code),
+                       ERROR_LOCATION_AT("Perform", __LINE__));
+}
+
+Common::Error UnexpectedStatus(long status) {
+  Vindal::StringFormat text(Common::GetLocalizedText(Common::MessageKey::WebUnexpectedHttpStatus));
+  text.Arg(Common::StringFromUtf8(std::to_string(status).c_str()));
+  return Common::Error(kWebUnexpectedStatus, text.GetText().c_str(),
+                       ERROR_LOCATION_AT("Perform", __LINE__));
+}
+
+[[noreturn]] void ThrowSeekFailed(ro_file& target, std::uint32_t line) {
+  Common::Error error =
+      MakeFileError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("Download", line));
+  error.AddSubError(TakeLastError(target));
+  throw error;
+}
+
+// The callbacks of one operation, removed again when it ends, so that no later transfer
+// reaches a sink or reporter that is gone.
+class TransferCallbacks {
+ public:
+  TransferCallbacks(CurlFile::CurlEasy& easy, Detail::RangeSink& sink, ProgressReporter& reporter)
+      : easy_(easy) {
+    easy_.SetOption(CURLOPT_WRITEFUNCTION, &Detail::RangeSink::Write);
+    easy_.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    easy_.SetOption(CURLOPT_XFERINFOFUNCTION, &ForwardProgress);
+    easy_.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(&reporter));
+    easy_.SetOption(CURLOPT_NOPROGRESS, 0L);
+  }
+  ~TransferCallbacks() {
+    easy_.SetOption(CURLOPT_NOPROGRESS, 1L);
+    easy_.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    easy_.SetOption(CURLOPT_WRITEFUNCTION, &Discard);
+    easy_.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  }
+  TransferCallbacks(const TransferCallbacks&) = delete;
+  TransferCallbacks& operator=(const TransferCallbacks&) = delete;
+
+ private:
+  CurlFile::CurlEasy& easy_;
+};
+
+}  // namespace
+
+WebFile::WebFile(const std::string& url, const std::string& caFile,
+                 std::shared_ptr<Network::HttpProxySettings> proxy,
+                 std::shared_ptr<QueryRetry> retry)
+    : easy_(CurlFile::MakeCurlEasy()),
+      proxy_(std::move(proxy)),
+      retry_(std::move(retry)),
+      caFile_(caFile) {
+  CurlFile::CurlEasy& easy = *easy_;
+  easy.SetOption(CURLOPT_URL, url.c_str());
+  // A stored or redirected file:// URL would copy a local file; nothing but the web is read.
+  easy.SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
+  easy.SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  easy.SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
+  easy.SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) {
+    easy.SetOption(CURLOPT_CAINFO, caFile_.c_str());
+    easy.SetOption(CURLOPT_CERTINFO, 1L);
+    easy.SetOption(CURLOPT_SSL_CTX_FUNCTION, &KeepSslContext);
+    easy.SetOption(CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
+  }
+  easy.SetOption(CURLOPT_FOLLOWLOCATION, 1L);
+  easy.SetOption(CURLOPT_MAXREDIRS, 10L);
+  // The host process has many threads: no signal may serve libcurl's time-outs.
+  easy.SetOption(CURLOPT_NOSIGNAL, 1L);
+  easy.SetOption(CURLOPT_CONNECTTIMEOUT, 30L);
+  easy.SetOption(CURLOPT_ACCEPT_ENCODING, "identity");
+  easy.SetOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  easy.SetOption(CURLOPT_LOW_SPEED_TIME, 20L);
+  easy.SetOption(CURLOPT_NOPROGRESS, 1L);
+  easy.SetOption(CURLOPT_WRITEFUNCTION, &Discard);
+  easy.SetOption(CURLOPT_HEADERFUNCTION, &WebFile::ParseHeaderLine);
+  easy.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  easy.SetOption(CURLOPT_NOBODY, 1L);
+
+  if (!TransferWithRetry("WebFile", __LINE__, [this](std::string& effectiveUrl) {
+        return Perform(effectiveUrl, nullptr);
+      })) {
+    return;
+  }
+  ResolveSize();
+  if (HasFailed()) return;
+  easy.SetOption(CURLOPT_NOBODY, 0L);
+  easy.SetOption(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
+  easy.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+}
+
+WebFile::~WebFile() = default;
+
+std::size_t WebFile::ParseHeaderLine(char* data, std::size_t size, std::size_t count, void* self) {
+  const std::size_t length = size * count;
+  try {
+    return static_cast<WebFile*>(self)->TakeHeader(std::string(data, length)) ? length : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool WebFile::TakeHeader(const std::string& line) {
+  std::string lower = line;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  // Each answer of a redirection or a proxy's tunnel starts afresh: what an earlier one
+  // declared says nothing about the file.
+  if (lower.rfind("http/", 0) == 0) {
+    identity_ = true;
+    contentLength_ = 0;
+    rangeTotal_ = 0;
+    return true;
+  }
+  const std::size_t colon = lower.find(':');
+  if (colon == std::string::npos) return true;
+  const std::string name = lower.substr(0, colon);
+  const std::string value = Trim(lower.substr(colon + 1));
+  if (name == "content-encoding") {
+    identity_ = value == "identity";
+  } else if (name == "content-length") {
+    return ReadLength(value, contentLength_);
+  } else if (name == "content-range") {
+    const std::size_t slash = value.rfind('/');
+    return ReadLength(slash == std::string::npos ? value : value.substr(slash + 1), rangeTotal_);
+  }
+  return true;
+}
+
+void WebFile::ResolveSize() {
+  if (identity_) {
+    size_ = contentLength_;
+    return;
+  }
+  // The length of an encoded answer is not the file's: the total of a one-byte range is.
+  easy_->SetOption(CURLOPT_NOBODY, 0L);
+  easy_->SetOption(CURLOPT_RANGE, "0-0");
+  CancellableProgressReporter reporter(cancel_);
+  Detail::RangeSink sink(*easy_, [](const char*, std::size_t) { return true; });
+  const TransferCallbacks callbacks(*easy_, sink, reporter);
+  long status = 0;
+  const bool resolved = TransferWithRetry("ResolveSize", __LINE__, [&](std::string& effectiveUrl) {
+    sink.Start(0, 1);
+    Common::Error error = Perform(effectiveUrl, &sink);
+    easy_->GetInfo(CURLINFO_RESPONSE_CODE, &status);
+    return error;
+  });
+  if (!resolved) return;
+  // A server that ignored the range sent the whole file and told its length.
+  size_ = status == 206 ? rangeTotal_ : contentLength_;
+}
+
+void WebFile::ApplyProxy() {
+  CurlFile::CurlEasy& easy = *easy_;
+  if (proxy_ == nullptr || proxy_->host.empty()) {
+    // An empty text keeps libcurl from taking a proxy from the environment itself.
+    easy.SetOption(CURLOPT_PROXY, "");
+    return;
+  }
+  const std::string proxy = (proxy_->scheme.empty() ? "" : proxy_->scheme + "://") + proxy_->host;
+  easy.SetOption(CURLOPT_PROXY, proxy.c_str());
+  easy.SetOption(CURLOPT_PROXYPORT, static_cast<long>(proxy_->port));
+  easy.SetOption(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+  // Every host goes through the proxy, whatever no_proxy says.
+  easy.SetOption(CURLOPT_NOPROXY, "");
+  if (!caFile_.empty()) easy.SetOption(CURLOPT_PROXY_CAINFO, caFile_.c_str());
+  // Login and password travel apart: a text joining them could not hold every login.
+  if (!proxy_->login.empty() && !proxy_->password.empty()) {
+    easy.SetOption(CURLOPT_PROXYUSERNAME, proxy_->login.c_str());
+    easy.SetOption(CURLOPT_PROXYPASSWORD, proxy_->password.c_str());
+  }
+}
+
+Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSink* sink) {
+  CURLcode result = easy_->Perform();
+  const char* url = nullptr;
+  effectiveUrl =
+      easy_->GetInfo(CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr ? url : "";
+  if (result == CURLE_ABORTED_BY_CALLBACK) {
+    throw Common::Error(kWebCancelled,
+                        Common::GetLocalizedText(Common::MessageKey::WebOperationCancelled),
+                        ERROR_LOCATION_AT("Perform", __LINE__));
+  }
+  if (result == CURLE_WRITE_ERROR && sink != nullptr && sink->Complete()) result = CURLE_OK;
+
+  Common::Error cause;
+  if (result != CURLE_OK) {
+    cause = LibcurlError(result);
+  } else {
+    long status = 0;
+    if (easy_->GetInfo(CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+    if (status > 399) {
+      cause = UnexpectedStatus(status);
+    } else if (sink != nullptr && !sink->Complete()) {
+      // Fewer bytes than asked for are no end of the file: the transfer failed.
+      cause = LibcurlError(CURLE_PARTIAL_FILE);
+    }
+  }
+  if (cause.IsSuccess()) return cause;
+  Common::Error error = UrlErrorInfo::Make(
+      kWebTransferFailed, Common::GetLocalizedText(Common::MessageKey::WebTransferFailed),
+      Detail::UrlForDisplay(effectiveUrl).c_str(), ERROR_LOCATION_AT("Perform", __LINE__));
+  error.AddSubError(cause);
+  return error;
+}
+
+template <typename Transfer>
+WebFile::Attempt WebFile::TryTransfer(const char* operation, std::uint32_t line,
+                                      Transfer&& transfer) {
+  ApplyProxy();
+  std::string effectiveUrl;
+  Common::Error error = transfer(effectiveUrl);
+  if (error.IsSuccess()) return Attempt::kSucceeded;
+  if (retry_ != nullptr && retry_->ShouldRetry(effectiveUrl)) return Attempt::kRetry;
+  Common::Error failed =
+      MakeFileError(FileErrorCode::ReadFailed, ERROR_LOCATION_AT(operation, line));
+  failed.AddSubError(error);
+  SetLastError(std::move(failed));
+  return Attempt::kFailed;
+}
+
+template <typename Transfer>
+bool WebFile::TransferWithRetry(const char* operation, std::uint32_t line, Transfer&& transfer) {
+  for (;;) {
+    switch (TryTransfer(operation, line, transfer)) {
+      case Attempt::kSucceeded:
+        return true;
+      case Attempt::kFailed:
+        return false;
+      case Attempt::kRetry:
+        break;
+    }
+  }
+}
+
+bool WebFile::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
+  count = 0;
+  if (HasFailed()) return false;
+  if (size == 0 || position_ < 0 || position_ >= size_) return true;
+  const auto first = static_cast<std::uint64_t>(position_);
+  const std::uint64_t wanted =
+      std::min<std::uint64_t>(size, static_cast<std::uint64_t>(size_) - first);
+  easy_->SetOption(CURLOPT_RANGE, RangeText(first, first + wanted - 1).c_str());
+  CancellableProgressReporter reporter(cancel_);
+  Detail::RangeSink sink(*easy_, [this](const char* data, std::size_t length) {
+    body_.insert(body_.end(), data, data + length);
+    return true;
+  });
+  const TransferCallbacks callbacks(*easy_, sink, reporter);
+  const bool read = TransferWithRetry("Read", __LINE__, [&](std::string& effectiveUrl) {
+    body_.clear();
+    sink.Start(first, wanted);
+    return Perform(effectiveUrl, &sink);
+  });
+  if (!read) return false;
+  std::memcpy(buffer, body_.data(), static_cast<std::size_t>(wanted));
+  count = wanted;
+  position_ += static_cast<std::int64_t>(wanted);
+  return true;
+}
+
+std::uint64_t WebFile::Seek(std::uint64_t position) {
+  position_ = static_cast<std::int64_t>(position);
+  return position;
+}
+
+std::uint64_t WebFile::SeekCurrent(std::int64_t delta) {
+  position_ += delta;
+  return static_cast<std::uint64_t>(position_);
+}
+
+std::uint64_t WebFile::SeekEnd(std::int64_t delta) {
+  position_ = size_ + delta;
+  return static_cast<std::uint64_t>(position_);
+}
+
+void WebFile::Download(ProgressCallback& callback, const Common::String& name, ro_file& target,
+                       std::int64_t total, std::uint64_t& done, Common::Event& cancel) {
+  InternalProgressReporter reporter(callback, name, total, done, cancel);
+  const auto size = static_cast<std::uint64_t>(size_);
+  std::uint64_t length = target.Size();
+  if (length != 0) {
+    if (length == size) {
+      done += size;
+      callback.OnProgress(ProgressPercent(done, total), name);
+      return;
+    }
+    if (length < size) {
+      done += length;
+      callback.OnProgress(ProgressPercent(done, total), name);
+    } else {
+      target.Truncate(0);
+      if (!target.GetLastError().IsSuccess()) ThrowSeekFailed(target, __LINE__);
+    }
+  }
+
+  Detail::RangeSink sink(
+      *easy_, [&target](const char* data, std::size_t count) { return target.Write(data, count); });
+  const TransferCallbacks callbacks(*easy_, sink, reporter);
+  for (;;) {
+    length = target.Size();
+    if (length >= size) {
+      throw Common::Error(kWebRangeBeyondEnd,
+                          Common::GetLocalizedText(Common::MessageKey::WebRangeBeyondEnd),
+                          ERROR_LOCATION_AT("Download", __LINE__));
+    }
+    target.SeekEnd(0);
+    if (!target.GetLastError().IsSuccess()) ThrowSeekFailed(target, __LINE__);
+    position_ = static_cast<std::int64_t>(length);
+    easy_->SetOption(CURLOPT_RANGE, RangeText(length, size - 1).c_str());
+    // A retry goes on after what the failed transfer wrote.
+    const Attempt attempt = TryTransfer("Download", __LINE__, [&](std::string& effectiveUrl) {
+      sink.Start(length, size - length);
+      reporter.StartTransfer();
+      return Perform(effectiveUrl, &sink);
+    });
+    if (attempt != Attempt::kRetry) return;
+  }
+}
+
+}  // namespace EnterpriseInstaller

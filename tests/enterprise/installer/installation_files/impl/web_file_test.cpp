@@ -1,0 +1,468 @@
+// Tests of the web file against the local test server: the size probe, ranged reads,
+// resumed downloads, failures and retries, certificates, redirections and the proxy.
+#include "enterprise/installer/installation_files/impl/web_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common/string_utils.h"
+#include "core/file/memfile.h"
+#include "core/include/file/file_error.h"
+#include "tests/support/test_http_server/test_http_server.h"
+
+namespace EnterpriseInstaller {
+namespace {
+
+using TestSupport::HttpServer;
+using TestSupport::RequestRecord;
+using TestSupport::Resource;
+
+constexpr std::uint32_t kReadFailed = ToCode(FileErrorCode::ReadFailed);
+const std::string kPki = WENDREL_TEST_PKI_DIR;
+
+// Answers from a script, then refuses; remembers every URL it was asked about.
+class ScriptedRetry final : public QueryRetry {
+ public:
+  explicit ScriptedRetry(std::vector<bool> answers = {}) : answers_(std::move(answers)) {}
+  bool ShouldRetry(const std::string& url) override {
+    urls.push_back(url);
+    return next_ < answers_.size() && answers_[next_++];
+  }
+  std::vector<std::string> urls;
+
+ private:
+  std::vector<bool> answers_;
+  std::size_t next_ = 0;
+};
+
+class RecordingProgress final : public ProgressCallback {
+ public:
+  void Notify() override {}
+  void OnProgress(std::uint32_t percent, const Common::String& name) override {
+    percents.push_back(percent);
+    names.push_back(name);
+  }
+  std::vector<std::uint32_t> percents;
+  std::vector<Common::String> names;
+};
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return bytes;
+}
+
+RequestRecord Head(const std::string& path) { return {"HEAD", path, "", "", false}; }
+RequestRecord Get(const std::string& path, const std::string& range) {
+  return {"GET", path, range.empty() ? "" : "bytes=" + range, "", false};
+}
+
+struct Opened {
+  std::shared_ptr<ScriptedRetry> retry;
+  std::unique_ptr<WebFile> file;
+};
+
+Opened Open(const std::string& url, std::vector<bool> retries = {}, const std::string& caFile = "",
+            std::shared_ptr<Network::HttpProxySettings> proxy = nullptr) {
+  auto retry = std::make_shared<ScriptedRetry>(std::move(retries));
+  if (proxy == nullptr) proxy = std::make_shared<Network::HttpProxySettings>();
+  auto file = std::make_unique<WebFile>(url, caFile, proxy, retry);
+  return {retry, std::move(file)};
+}
+
+std::string ReadAll(WebFile& file, std::uint64_t block) {
+  std::string content;
+  std::vector<char> buffer(block);
+  for (;;) {
+    std::uint64_t count = 0;
+    if (!file.Read(buffer.data(), block, count) || count == 0) return content;
+    content.append(buffer.data(), count);
+  }
+}
+
+// The codes from the head of the error down its causes.
+std::vector<std::uint32_t> Chain(Common::Error error) {
+  std::vector<std::uint32_t> codes;
+  for (; !error.IsSuccess(); error = error.GetSubError()) codes.push_back(error.GetCode());
+  return codes;
+}
+
+std::string Narrow(const Common::String& text) { return Common::Utf16ToUtf8String(text.c_str()); }
+
+std::string Content(Common::MemoryFile& file) {
+  const auto* data = reinterpret_cast<const char*>(file.GetData());
+  return data != nullptr ? std::string(data, file.GetDataSize()) : std::string();
+}
+
+std::unique_ptr<Common::MemoryFile> TargetHolding(const std::string& content) {
+  std::unique_ptr<Common::MemoryFile> target = CreateMemoryFile();
+  target->Write(content.data(), content.size());
+  return target;
+}
+
+class WebFileTest : public ::testing::Test {
+ protected:
+  HttpServer server_;
+};
+
+TEST_F(WebFileTest, ReadsBlockByBlockWithOneHeadAndOneRangedGetPerBlock) {
+  const std::string body = Bytes(3 * 65536 + 100);
+  server_.Put("/file", {.body = body});
+  Opened opened = Open(server_.Url("/file"));
+  WebFile& file = *opened.file;
+  ASSERT_TRUE(file.GetLastError().IsSuccess()) << Narrow(file.GetLastError().GetMessage());
+  EXPECT_EQ(file.Size(), body.size());
+
+  EXPECT_EQ(ReadAll(file, 65536), body);
+  char byte;
+  std::uint64_t count = 1;
+  file.Seek(10);
+  EXPECT_TRUE(file.Read(&byte, 0, count));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Head("/file"), Get("/file", "0-65535"),
+                                        Get("/file", "65536-131071"), Get("/file", "131072-196607"),
+                                        Get("/file", "196608-196707")}));
+  EXPECT_TRUE(opened.retry->urls.empty());
+}
+
+TEST_F(WebFileTest, ANonIdentityEncodingProbesTheSizeWithTheFirstByte) {
+  server_.Put("/encoded", {.body = Bytes(5000), .headEncoding = "gzip"});
+  Opened opened = Open(server_.Url("/encoded"));
+  EXPECT_TRUE(opened.file->GetLastError().IsSuccess());
+  EXPECT_EQ(opened.file->Size(), 5000u);
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Head("/encoded"), Get("/encoded", "0-0")}));
+}
+
+TEST_F(WebFileTest, AnAnswerWithoutContentLengthGivesSizeZero) {
+  server_.Put("/unsized", {.body = Bytes(10), .length = Resource::Length::kMissing});
+  Opened opened = Open(server_.Url("/unsized"));
+  EXPECT_TRUE(opened.file->GetLastError().IsSuccess());
+  EXPECT_EQ(opened.file->Size(), 0u);
+}
+
+TEST_F(WebFileTest, ANegativeOrHugeContentLengthFailsTheProbe) {
+  for (const Resource::Length length : {Resource::Length::kNegative, Resource::Length::kHuge}) {
+    server_.Put("/odd", {.body = Bytes(10), .length = length});
+    Opened opened = Open(server_.Url("/odd"));
+    const Common::Error& error = opened.file->GetLastError();
+    EXPECT_EQ(error.GetCode(), kReadFailed);
+    EXPECT_STREQ(error.GetHead()->function, "WebFile");
+    EXPECT_EQ(Chain(error),
+              (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+    EXPECT_EQ(opened.file->Size(), 0u);
+    EXPECT_EQ(opened.retry->urls, std::vector<std::string>{server_.Url("/odd")});
+  }
+}
+
+TEST_F(WebFileTest, NotFoundNamesTheStatusAndAUrlWithoutCredentialsOrQuery) {
+  const std::string url =
+      "http://user:secret@127.0.0.1:" + std::to_string(server_.Port()) + "/missing?token=secret";
+  Opened opened = Open(url);
+  const Common::Error& error = opened.file->GetLastError();
+  EXPECT_EQ(Chain(error),
+            (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebUnexpectedStatus}));
+  const Common::Error transfer = error.GetSubError();
+  EXPECT_STREQ(transfer.GetFieldNames(), "Url,$module");
+  EXPECT_STREQ(transfer.GetTextField("Url"), server_.Url("/missing").c_str());
+  EXPECT_NE(Narrow(transfer.GetSubError().GetMessage()).find("404"), std::string::npos);
+  ASSERT_EQ(opened.retry->urls.size(), 1u);
+  EXPECT_NE(opened.retry->urls[0].find("?token=secret"), std::string::npos)
+      << opened.retry->urls[0];
+}
+
+TEST_F(WebFileTest, AFinalNotModifiedIsSuccess) {
+  server_.Put("/same", {.status = 304});
+  server_.Put("/moved", {.status = 302, .location = "/same"});
+  for (const char* path : {"/same", "/moved"}) {
+    Opened opened = Open(server_.Url(path));
+    EXPECT_TRUE(opened.file->GetLastError().IsSuccess()) << path;
+    EXPECT_EQ(opened.file->Size(), 0u);
+  }
+}
+
+TEST_F(WebFileTest, ARetriedTransferIsRepeatedUntilThePolicyRefuses) {
+  server_.Put("/missing-soon", {.status = 503});
+  Opened opened = Open(server_.Url("/missing-soon"), {true, true});
+  EXPECT_EQ(opened.file->GetLastError().GetCode(), kReadFailed);
+  EXPECT_EQ(opened.retry->urls.size(), 3u);
+  EXPECT_EQ(server_.Requests().size(), 3u);
+}
+
+TEST_F(WebFileTest, RedirectionsAreFollowedTenTimesAndOnlyToTheWeb) {
+  server_.Put("/r10", {.body = "end"});
+  for (int i = 0; i < 10; ++i) {
+    server_.Put("/r" + std::to_string(i),
+                {.status = 302, .location = "/r" + std::to_string(i + 1)});
+  }
+  server_.Put("/r-1", {.status = 302, .location = "/r0"});
+  server_.Put("/loop", {.status = 302, .location = "/loop"});
+  server_.Put("/local", {.status = 302, .location = "file:///etc/hostname"});
+  const struct {
+    std::string url;
+    bool succeeds;
+  } cases[] = {
+      {server_.Url("/r0"), true},      {server_.Url("/r-1"), false},
+      {server_.Url("/loop"), false},   {server_.Url("/local"), false},
+      {"file:///etc/hostname", false},
+  };
+  for (const auto& c : cases) {
+    Opened opened = Open(c.url);
+    const Common::Error& error = opened.file->GetLastError();
+    EXPECT_EQ(error.IsSuccess(), c.succeeds) << c.url;
+    if (c.succeeds) {
+      EXPECT_EQ(opened.file->Size(), 3u);
+      EXPECT_EQ(ReadAll(*opened.file, 10), "end");
+    } else {
+      EXPECT_EQ(Chain(error),
+                (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}))
+          << c.url;
+    }
+  }
+}
+
+TEST_F(WebFileTest, ARangeIgnoringServerDeliversOnlyTheRangeOnEveryRead) {
+  const std::string body = Bytes(300000);
+  server_.Put("/whole", {.body = body, .ignoreRanges = true});
+  Opened opened = Open(server_.Url("/whole"));
+  WebFile& file = *opened.file;
+  char buffer[1000];
+  std::uint64_t count = 0;
+  file.Seek(250000);
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(std::string(buffer, count), body.substr(250000, 1000));
+  file.Seek(299990);
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(std::string(buffer, count), body.substr(299990));
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Head("/whole"), Get("/whole", "250000-250999"),
+                                        Get("/whole", "299990-299999")}));
+}
+
+TEST_F(WebFileTest, AShortAnswerIsAFailedTransferNeverAShortRead) {
+  const std::string body = Bytes(4000);
+  server_.Put("/short", {.body = body, .shortRange = 100, .misbehaviours = 1});
+  server_.Put("/cut", {.body = body, .cutAfter = 100, .misbehaviours = 1});
+  server_.Put("/redirect", {.body = body});
+  for (const char* path : {"/short", "/cut"}) {
+    Opened retried = Open(server_.Url(path), {true});
+    EXPECT_EQ(ReadAll(*retried.file, 4096), body) << path;
+    EXPECT_EQ(retried.retry->urls, std::vector<std::string>{server_.Url(path)});
+  }
+
+  server_.Put("/short", {.body = body, .shortRange = 100, .misbehaviours = 1});
+  Opened refused = Open(server_.Url("/short"));
+  char buffer[4000];
+  std::uint64_t count = 1;
+  EXPECT_FALSE(refused.file->Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(count, 0u);
+  const Common::Error& error = refused.file->GetLastError();
+  EXPECT_EQ(Chain(error),
+            (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+  EXPECT_STREQ(error.GetHead()->function, "Read");
+}
+
+TEST_F(WebFileTest, CertificatesOfTheCaFileAndTheServersAddressAreRequired) {
+  HttpServer good({.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key"});
+  HttpServer misnamed(
+      {.certificateFile = kPki + "/wrong-san.pem", .keyFile = kPki + "/wrong-san.key"});
+  good.Put("/file", {.body = "secure"});
+  misnamed.Put("/file", {.body = "secure"});
+  const struct {
+    std::string url;
+    std::string caFile;
+    bool succeeds;
+  } cases[] = {
+      {good.Url("/file"), kPki + "/ca.pem", true},
+      {good.Url("/file"), kPki + "/foreign-ca.pem", false},
+      {misnamed.Url("/file"), kPki + "/ca.pem", false},
+  };
+  for (const auto& c : cases) {
+    Opened opened = Open(c.url, {}, c.caFile);
+    const Common::Error& error = opened.file->GetLastError();
+    EXPECT_EQ(error.IsSuccess(), c.succeeds) << c.url << " " << c.caFile;
+    if (c.succeeds) {
+      EXPECT_EQ(ReadAll(*opened.file, 100), "secure");
+    } else {
+      EXPECT_EQ(Chain(error),
+                (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+    }
+  }
+}
+
+class DownloadTest : public WebFileTest {
+ protected:
+  void SetUp() override {
+    body_ = Bytes(200000);
+    server_.Put("/file", {.body = body_});
+    opened_ = Open(server_.Url("/file"), {true});
+    ASSERT_TRUE(opened_.file->GetLastError().IsSuccess());
+    server_.ClearRequests();
+  }
+
+  void Download(Common::MemoryFile& target, std::int64_t total) {
+    opened_.file->Download(progress_, u"file", target, total, done_, cancel_);
+  }
+
+  std::string body_;
+  Opened opened_;
+  RecordingProgress progress_;
+  std::uint64_t done_ = 0;
+  Common::Event cancel_{false, false};
+};
+
+TEST_F(DownloadTest, AShorterTargetIsResumed) {
+  const auto target = TargetHolding(body_.substr(0, 1000));
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+  EXPECT_EQ(server_.Requests(), std::vector<RequestRecord>{Get("/file", "1000-199999")});
+  ASSERT_FALSE(progress_.percents.empty());
+  EXPECT_EQ(progress_.percents.front(), 0u);  // 1000 of 200000
+  EXPECT_EQ(progress_.percents.back(), 100u);
+  EXPECT_EQ(done_, 200000u);
+  EXPECT_EQ(progress_.names.back(), u"file");
+  EXPECT_TRUE(opened_.file->GetLastError().IsSuccess());
+}
+
+TEST_F(DownloadTest, ACompleteTargetSendsNoRequestAndReportsAllDone) {
+  const auto target = TargetHolding(body_);
+  Download(*target, 200000);
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(progress_.percents, std::vector<std::uint32_t>{100});
+  EXPECT_EQ(Content(*target), body_);
+}
+
+TEST_F(DownloadTest, ALongerTargetIsEmptiedAndFetchedWhole) {
+  const auto target = TargetHolding(body_ + "surplus");
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+  EXPECT_EQ(server_.Requests(), std::vector<RequestRecord>{Get("/file", "0-199999")});
+}
+
+TEST_F(DownloadTest, ACutTransferIsResumedAfterWhatItWrote) {
+  server_.Put("/file", {.body = body_, .cutAfter = 70000, .misbehaviours = 1});
+  const auto target = CreateMemoryFile();
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Get("/file", "0-199999"), Get("/file", "70000-199999")}));
+  EXPECT_EQ(done_, 200000u);
+}
+
+TEST_F(DownloadTest, AResumeFromARangeIgnoringServerSkipsWhatTheTargetHolds) {
+  server_.Put("/file", {.body = body_, .ignoreRanges = true});
+  const auto target = TargetHolding(body_.substr(0, 123456));
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+}
+
+TEST_F(DownloadTest, ATargetThatTakesNoMoreFailsTheTransferAndStopsItsRetry) {
+  const auto target = CreateMemoryFile(1000);
+  try {
+    Download(*target, 200000);
+    FAIL() << "the failed target was not reported";
+  } catch (const Common::Error& error) {
+    EXPECT_EQ(Chain(error), (std::vector<std::uint32_t>{ToCode(FileErrorCode::SeekFailed),
+                                                        ToCode(FileErrorCode::NoSpace)}));
+  }
+  EXPECT_EQ(opened_.retry->urls.size(), 1u);
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(DownloadTest, ARemoteFileOfSizeZeroCannotBeDownloaded) {
+  server_.Put("/empty", {.body = ""});
+  Opened empty = Open(server_.Url("/empty"));
+  ASSERT_TRUE(empty.file->GetLastError().IsSuccess());
+  const auto target = CreateMemoryFile();
+  try {
+    empty.file->Download(progress_, u"empty", *target, 1, done_, cancel_);
+    FAIL() << "nothing was thrown";
+  } catch (const Common::Error& error) {
+    EXPECT_EQ(error.GetCode(), kWebRangeBeyondEnd);
+    EXPECT_STREQ(error.GetHead()->function, "Download");
+  }
+}
+
+TEST_F(DownloadTest, ASignalledCancelAbortsTheTransferAndIsCleared) {
+  const auto target = CreateMemoryFile();
+  cancel_.Set();
+  try {
+    Download(*target, 200000);
+    FAIL() << "nothing was thrown";
+  } catch (const Common::Error& error) {
+    EXPECT_EQ(error.GetCode(), kWebCancelled);
+    EXPECT_STREQ(error.GetHead()->function, "Perform");
+  }
+  EXPECT_FALSE(cancel_.Wait(0));
+  EXPECT_TRUE(opened_.retry->urls.empty());
+}
+
+TEST(WebFileProxyTest, TheProxyReceivesLoginAndPasswordAsGiven) {
+  HttpServer proxy({.proxy = true, .proxyRequiresCredentials = true});
+  proxy.Put("/file", {.body = "proxied"});
+  auto settings = std::make_shared<Network::HttpProxySettings>();
+  settings->host = "127.0.0.1";
+  settings->port = proxy.Port();
+  settings->login = "us:er{1}";
+  settings->password = "p@ss {0}:";
+  // Nothing listens on the origin's port: only the proxy can answer.
+  Opened opened = Open("http://127.0.0.1:9/file", {}, "", settings);
+  ASSERT_TRUE(opened.file->GetLastError().IsSuccess())
+      << Narrow(opened.file->GetLastError().GetMessage());
+  EXPECT_EQ(ReadAll(*opened.file, 100), "proxied");
+  const std::vector<RequestRecord> requests = proxy.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(),
+            (RequestRecord{"GET", "/file", "bytes=0-6", "us:er{1}:p@ss {0}:", true}));
+}
+
+TEST(WebFileProxyTest, ALoginWithoutPasswordSendsNoCredentials) {
+  HttpServer proxy({.proxy = true});
+  proxy.Put("/file", {.body = "proxied"});
+  auto settings = std::make_shared<Network::HttpProxySettings>();
+  settings->host = "127.0.0.1";
+  settings->port = proxy.Port();
+  settings->login = "user";
+  Opened opened = Open("http://127.0.0.1:9/file", {}, "", settings);
+  EXPECT_EQ(ReadAll(*opened.file, 100), "proxied");
+  EXPECT_EQ(proxy.Requests(),
+            (std::vector<RequestRecord>{{"HEAD", "/file", "", "", true},
+                                        {"GET", "/file", "bytes=0-6", "", true}}));
+}
+
+TEST(WebFileProxyTest, AnHttpsProxyIsSpokenToOverTls) {
+  HttpServer proxy(
+      {.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key", .proxy = true});
+  proxy.Put("/file", {.body = "tunnelled"});
+  auto settings = std::make_shared<Network::HttpProxySettings>();
+  settings->scheme = "https";
+  settings->host = "127.0.0.1";
+  settings->port = proxy.Port();
+  Opened opened = Open("http://127.0.0.1:9/file", {}, kPki + "/ca.pem", settings);
+  EXPECT_EQ(ReadAll(*opened.file, 100), "tunnelled");
+  EXPECT_EQ(proxy.Requests().size(), 2u);
+}
+
+TEST(WebFileUrlTest, DisplayedUrlsLoseUserInformationQueryAndFragment) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"https://u:p@host:8443/a/b?x=1#f", "https://host:8443/a/b"},
+      {"http://host/path", "http://host/path"},
+      {"http://host?q", "http://host"},
+      {"http://a@b@host/p@q", "http://host/p@q"},
+      {"host/p?q", "host/p"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Detail::UrlForDisplay(c.url), c.shown) << c.url;
+}
+
+}  // namespace
+}  // namespace EnterpriseInstaller
