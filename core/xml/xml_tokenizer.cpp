@@ -79,7 +79,9 @@ unsigned char XmlTokenizer::Peek(std::size_t offset) {
       buffer_.erase(0, scan_);
       scan_ = 0;
     }
-    const std::size_t piece = mode_ == kStart ? kStartPieceSize : kPieceSize;
+    // At the start no byte past the first four is taken from the input, which the binary
+    // reader goes on with.
+    const std::size_t piece = mode_ == kStart ? kStartPieceSize - buffer_.size() : kPieceSize;
     const std::size_t old = buffer_.size();
     buffer_.resize(old + piece);
     std::uint64_t count = 0;

@@ -211,6 +211,33 @@ class FailingInput final : public i_file {
   std::size_t at_ = 0;
 };
 
+// Hands out one byte per read, as a pipe may.
+class TrickleInput final : public i_file {
+ public:
+  explicit TrickleInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  using i_file::Read;
+  bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override {
+    count = std::min<std::uint64_t>({size, 1, bytes_.size() - at_});
+    bytes_.copy(static_cast<char*>(buffer), count, at_);
+    at_ += count;
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+TEST(LoadXml, InputInSmallPiecesLoadsLikeWholeInput) {
+  TrickleInput input("\xEF\xBB\xBF<a b='c'>x <![CDATA[y]]>&#65;</a>");
+  XmlDocument root;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  ASSERT_TRUE(LoadXml(root, input, line, column));
+  EXPECT_EQ(root->Text, std::vector<std::u16string>{u"x yA"});
+  EXPECT_EQ(root->GetAttribute("b", u""), u"c");
+}
+
 TEST(LoadXml, AReadFailureFailsAWholeLookingDocument) {
   FailingInput input("<a>x</a>");
   XmlDocument root;
