@@ -191,14 +191,16 @@ TEST(LoadXml, NestingStopsAt256Levels) {
   EXPECT_FALSE(Load(nested(100000)).ok);
 }
 
-// Delivers its bytes and then fails every read.
-class FailingInput final : public i_file {
+// Delivers its bytes at most `piece` at a time, as a pipe may, and then either ends or fails
+// every read.
+class PieceInput final : public i_file {
  public:
-  explicit FailingInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  PieceInput(std::string bytes, std::uint64_t piece, bool failsAtEnd)
+      : bytes_(std::move(bytes)), piece_(piece), failsAtEnd_(failsAtEnd) {}
   using i_file::Read;
   bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override {
-    count = std::min<std::uint64_t>(size, bytes_.size() - at_);
-    if (count == 0) {
+    count = std::min<std::uint64_t>({size, piece_, bytes_.size() - at_});
+    if (count == 0 && failsAtEnd_) {
       return Fail(MakeFileError(FileErrorCode::ReadFailed, 0, "test", "Read", 1));
     }
     bytes_.copy(static_cast<char*>(buffer), count, at_);
@@ -208,42 +210,29 @@ class FailingInput final : public i_file {
 
  private:
   std::string bytes_;
+  std::uint64_t piece_;
+  bool failsAtEnd_;
   std::size_t at_ = 0;
 };
 
-// Hands out one byte per read, as a pipe may.
-class TrickleInput final : public i_file {
- public:
-  explicit TrickleInput(std::string bytes) : bytes_(std::move(bytes)) {}
-  using i_file::Read;
-  bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override {
-    count = std::min<std::uint64_t>({size, 1, bytes_.size() - at_});
-    bytes_.copy(static_cast<char*>(buffer), count, at_);
-    at_ += count;
-    return true;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-};
-
-TEST(LoadXml, InputInSmallPiecesLoadsLikeWholeInput) {
-  TrickleInput input("\xEF\xBB\xBF<a b='c'>x <![CDATA[y]]>&#65;</a>");
-  XmlDocument root;
+bool LoadFrom(i_file& input, XmlDocument& root) {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
-  ASSERT_TRUE(LoadXml(root, input, line, column));
+  return LoadXml(root, input, line, column);
+}
+
+TEST(LoadXml, InputInSmallPiecesLoadsLikeWholeInput) {
+  PieceInput input("\xEF\xBB\xBF<a b='c'>x <![CDATA[y]]>&#65;</a>", 1, false);
+  XmlDocument root;
+  ASSERT_TRUE(LoadFrom(input, root));
   EXPECT_EQ(root->Text, std::vector<std::u16string>{u"x yA"});
   EXPECT_EQ(root->GetAttribute("b", u""), u"c");
 }
 
 TEST(LoadXml, AReadFailureFailsAWholeLookingDocument) {
-  FailingInput input("<a>x</a>");
+  PieceInput input("<a>x</a>", 4096, true);
   XmlDocument root;
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-  EXPECT_FALSE(LoadXml(root, input, line, column));
+  EXPECT_FALSE(LoadFrom(input, root));
   EXPECT_EQ(input.GetLastError().GetCode(), ToCode(FileErrorCode::ReadFailed));
 }
 
