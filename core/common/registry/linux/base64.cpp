@@ -90,9 +90,8 @@ bool DecodeBase64(StringView text, std::vector<std::uint8_t>& bytes) {
   } else if (digits != 0) {
     return false;
   }
-  const std::size_t realSize = size;
-  COMMON_ASSERT(realSize <= bytes.size());
-  bytes.resize(realSize);
+  if (size > bytes.size()) AssertFailed("realSize <= val.size()", COMMON_SOURCE_NAME, __LINE__);
+  bytes.resize(size);
   return true;
 }
 

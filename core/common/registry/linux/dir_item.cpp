@@ -90,10 +90,11 @@ Error CommonDirItemFab::Create(const MountPoint& mount, std::unique_ptr<Item>& i
 
 CommonDirItem::CommonDirItem(std::unique_ptr<rio_dir> dir, String prefix, String suffix)
     : dir_(std::move(dir)), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
-  COMMON_ASSERT(dir_.get());
+  if (dir_ == nullptr) AssertFailed("Dir.get()", COMMON_SOURCE_NAME, __LINE__);
 }
 
 std::unique_ptr<ItemIterator> CommonDirItem::CreateIterator() {
+  if (dir_ == nullptr) return nullptr;
   std::unique_ptr<i_dir::iterator> entries = dir_->GetIterator();
   TakeLastError(*dir_);
   return std::make_unique<DirIteratorImpl>(*this, std::move(entries));
@@ -101,7 +102,7 @@ std::unique_ptr<ItemIterator> CommonDirItem::CreateIterator() {
 
 Error CommonDirItem::CreateSubitem(Sort sort, const String& name, std::unique_ptr<Item>& item) {
   CheckSort(sort, __LINE__);
-  if (sort != KEY || !IsPlainFileName(name)) {
+  if (dir_ == nullptr || sort != KEY || !IsPlainFileName(name)) {
     return MakeRegistryError(kRegistryNotPossibleHere,
                              ERROR_LOCATION_AT("CreateSubitem", __LINE__));
   }

@@ -16,7 +16,10 @@ constexpr char16_t kSuffix[] = u".config";
 void MountDirectory(StandardTree& tree, StringView path, MountPoint mount) {
   StandardTree* node = &tree;
   for (;;) {
-    if (!COMMON_ASSERT(!node->IsLeaf())) return;
+    if (node->IsLeaf()) {
+      AssertFailed("!tree.IsLeaf()", COMMON_SOURCE_NAME, __LINE__);
+      return;
+    }
     auto& children = std::get<0>(node->content);
     const std::size_t separator = path.find(u'\\');
     const StringView name = path.substr(0, separator);
