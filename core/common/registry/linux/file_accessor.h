@@ -1,0 +1,58 @@
+// Access to one key file: reads under a shared lock, write-backs under an exclusive lock
+// through a temporary file that replaces the key file by a rename.
+#pragma once
+
+#include <memory>
+
+#include "core/common/error.h"
+#include "core/common/non_copyable.h"
+#include "core/common/string.h"
+#include "core/include/file/dir.h"
+#include "core/include/file/file.h"
+
+namespace Common::Registry {
+
+// The locks are POSIX byte-range locks on the first byte of the key file: they exclude other
+// processes only, and they last until the file object is closed.
+class FileAccessor : private NonCopyable {
+ public:
+  virtual ~FileAccessor();
+  // The key file opened for reading under a shared lock; 0x40011 when it does not exist.
+  virtual Error LockShared(std::unique_ptr<ri_file>& file) = 0;
+  // The key file opened for reading and writing under an exclusive lock; a missing file is
+  // created empty.
+  virtual Error LockExclusive(std::unique_ptr<rio_file>& file) = 0;
+  // The temporary file beside the key file, empty.
+  virtual Error CreateTemp(std::unique_ptr<ro_file>& file) = 0;
+  // Renames the temporary file over the key file.
+  virtual Error Replace() = 0;
+};
+
+namespace Detail {
+
+// The accessor over a directory object and a plain file name in it. The temporary file is
+// the key file's name followed by ".tmp". A key file made by LockExclusive gets mode 0600,
+// and the temporary file takes the mode of the key file it is to replace, so that a file
+// that may hold a password never becomes readable to more users than before.
+class CommonFileAccessor final : public FileAccessor {
+ public:
+  CommonFileAccessor(std::unique_ptr<rio_dir> dir, String name);
+
+  Error LockShared(std::unique_ptr<ri_file>& file) override;
+  Error LockExclusive(std::unique_ptr<rio_file>& file) override;
+  Error CreateTemp(std::unique_ptr<ro_file>& file) override;
+  Error Replace() override;
+
+ private:
+  Error MissingDir() const;
+
+  std::unique_ptr<rio_dir> dir_;
+  String name_;
+  String tempName_;
+};
+
+// "." of `dir` as a directory object that can also write, or null.
+std::unique_ptr<rio_dir> ReopenWritable(i_dir& dir);
+
+}  // namespace Detail
+}  // namespace Common::Registry
