@@ -137,11 +137,13 @@ void ActivityContext::FailSetCancelHandler() { failSetCancelHandler_ = true; }
 
 void ActivityContext::FailClearCancelHandler() { failClearCancelHandler_ = true; }
 
-std::optional<Common::Error> ActivityContext::CancelActivity(const Common::Error& reason) {
-  std::optional<Common::Error> answer;
+Common::Error ActivityContext::CancelActivity(const Common::Error& reason) {
+  Common::Error answer;
   std::thread canceller([&] {
     std::lock_guard lock(cancelMutex_);
-    if (handler_ != nullptr) answer = handler_->Cancel(reason);
+    answer = handler_ != nullptr
+                 ? handler_->Cancel(reason)
+                 : Common::Error(kContextFailure, "no cancel handler", ERROR_LOCATION);
   });
   canceller.join();
   return answer;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +57,8 @@ class ActivityContext final : public Vex::ActivityContext {
   std::function<void(const Mek::View::Unit&)> onSpecific;
 
   // Cancels the activity as the host does, from another thread; returns once that thread
-  // is done, with the handler's answer, or nothing when no handler was set.
-  std::optional<Common::Error> CancelActivity(const Common::Error& reason);
+  // is done, with the handler's answer, or kContextFailure when no handler was set.
+  Common::Error CancelActivity(const Common::Error& reason);
   bool HasCancelHandler();
 
   // The names of the operations called so far, in call order.

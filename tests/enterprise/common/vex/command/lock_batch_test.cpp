@@ -147,10 +147,10 @@ Common::Error ExecuteCancelledWhileWaiting(TestHost& host, TestCommand& command)
   Common::Error result;
   std::thread run([&] { result = command.Execute(host.context); });
   EXPECT_TRUE(manager.WaitForWaiting(u"a", 1));
-  const std::optional<Common::Error> answer =
+  const Common::Error answer =
       host.context.CancelActivity(Common::Error(0x123, "stop", ERROR_LOCATION));
   run.join();
-  EXPECT_TRUE(answer.has_value() && answer->IsSuccess());
+  EXPECT_TRUE(answer.IsSuccess());
   other->Release();
   return result;
 }
