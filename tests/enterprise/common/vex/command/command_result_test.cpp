@@ -144,6 +144,19 @@ TEST(CommandResultTest, FailureOfTheWorkBecomesTheResultByTheRules) {
   }
 }
 
+TEST(CommandResultTest, CancelDuringWorkThatSucceedsLeavesTheResultEmpty) {
+  TestHost host;
+  TestCommand command;
+  command.lockNames = {u"a"};
+  command.runLogic = [&] {
+    EXPECT_TRUE(
+        host.context.CancelActivity(Common::Error(0x123, "stop", ERROR_LOCATION)).IsSuccess());
+  };
+  EXPECT_TRUE(command.Execute(host.context).IsSuccess());
+  EXPECT_EQ(command.cancels.load(), 1);
+  EXPECT_FALSE(host.registry.GetLockManager().IsHeld(u"a"));
+}
+
 TEST(CommandResultTest, FailureResultWithoutDescriptionHasAnEmptyArgument) {
   TestHost host;
   TestCommand command;
