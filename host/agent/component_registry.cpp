@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "host/agent/connectivity_provider.h"
+#include "host/agent/lock_manager.h"
+
 namespace HostAgent {
 
 // Answers one key. The host spells the keys itself: a misspelling on either side shows.
@@ -31,21 +34,20 @@ Common::Error NotProvided() {
   return Common::Error(kNotProvided, "not provided by the stand-in host", ERROR_LOCATION);
 }
 
-// The interface follows the Component part, so its address differs from the object's.
-template <typename Interface>
-class ComponentOf : public Component, public Interface {
+// The interface follows the Component part, so its address differs from the object's. The
+// implementation, when given, is the stand-in that gives the component its behaviour.
+template <typename Interface, typename Implementation = Interface>
+class ComponentOf : public Component, public Implementation {
  public:
   explicit ComponentOf(const char* key) : Component(key) {
     SetFace(static_cast<const Interface*>(this));
   }
 };
 
-class ConnectivityProviderImpl final : public ComponentOf<Runtime::ConnectivityProvider> {
+class ConnectivityProviderImpl final
+    : public ComponentOf<Runtime::ConnectivityProvider, ConnectivityProvider> {
  public:
   ConnectivityProviderImpl() : ComponentOf("PN7Runtime20ConnectivityProviderE") {}
-  std::unique_ptr<Runtime::MachineLink> OpenLink(std::uint32_t, const Common::String&) override {
-    throw NotProvided();
-  }
 };
 
 class PostOfficeImpl final : public ComponentOf<Zar::PostOffice> {
@@ -85,10 +87,9 @@ class ObjectRegistryImpl final : public ComponentOf<Zar::ObjectRegistry> {
   }
 };
 
-class LockManagerImpl final : public ComponentOf<Locking::LockManager> {
+class LockManagerImpl final : public ComponentOf<Locking::LockManager, LockManager> {
  public:
   LockManagerImpl() : ComponentOf("PN7Locking11LockManagerE") {}
-  std::shared_ptr<Locking::Lock> CreateLock(const Common::String&) override { throw NotProvided(); }
 };
 
 // What an id of another type gives: a component of an interface the plug-in never asks for.
@@ -140,8 +141,8 @@ ComponentRegistry::Component* ComponentRegistry::Find(std::uint32_t id) const {
   return found == components_.end() ? nullptr : found->second.get();
 }
 
-Runtime::ConnectivityProvider& ComponentRegistry::GetConnectivityProvider() {
-  return *dynamic_cast<Runtime::ConnectivityProvider*>(Find(kConnectivityProviderId));
+ConnectivityProvider& ComponentRegistry::GetConnectivityProvider() {
+  return *dynamic_cast<ConnectivityProvider*>(Find(kConnectivityProviderId));
 }
 
 Zar::PostOffice& ComponentRegistry::GetPostOffice() {
@@ -152,8 +153,8 @@ Zar::ObjectRegistry& ComponentRegistry::GetObjectRegistry() {
   return *dynamic_cast<Zar::ObjectRegistry*>(Find(kObjectRegistryId));
 }
 
-Locking::LockManager& ComponentRegistry::GetLockManager() {
-  return *dynamic_cast<Locking::LockManager*>(Find(kLockManagerId));
+LockManager& ComponentRegistry::GetLockManager() {
+  return *dynamic_cast<LockManager*>(Find(kLockManagerId));
 }
 
 }  // namespace HostAgent

@@ -2,8 +2,9 @@
 //
 // Each id is present, missing or of another type. A present 185, 272, 273 or 527 is an object
 // that implements its interface and answers Cast only for that interface's exact key, with
-// the interface's part of the object, which never starts the object. What the components do
-// comes with the tests that need them; until then each of their operations fails.
+// the interface's part of the object, which never starts the object. The lock manager and the
+// connectivity provider are the stand-ins of host/agent/lock_manager.h and
+// connectivity_provider.h; every operation of the others fails, until tests need more.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include "ext/include/runtime/connectivity_provider.h"
 #include "ext/include/zar/object_registry.h"
 #include "ext/include/zar/post_office.h"
+#include "host/agent/connectivity_provider.h"
+#include "host/agent/lock_manager.h"
 
 namespace HostAgent {
 
@@ -40,10 +43,10 @@ class ComponentRegistry final : public Runtime::ComponentRegistry {
   // GetComponent calls for `id` so far.
   std::size_t GetQueryCount(std::uint32_t id) const;
 
-  Runtime::ConnectivityProvider& GetConnectivityProvider();
+  ConnectivityProvider& GetConnectivityProvider();
   Zar::PostOffice& GetPostOffice();
   Zar::ObjectRegistry& GetObjectRegistry();
-  Locking::LockManager& GetLockManager();
+  LockManager& GetLockManager();
 
   class Component;
 

@@ -1,0 +1,221 @@
+// Tests of a run's locks against the stand-in lock manager, which answers on its own thread.
+#include "enterprise/common/vex/command/lock_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "enterprise/common/vex/command/command_errors.h"
+#include "tests/enterprise/common/vex/command/test_command.h"
+
+namespace Vex {
+namespace {
+
+using Events = std::vector<std::string>;
+using VexTest::ChainOf;
+using VexTest::ErrorTraceSink;
+using VexTest::TestCommand;
+using VexTest::TestHost;
+
+// The events of the manager that start with one of the words.
+Events EventsOf(HostAgent::LockManager& manager, std::vector<std::string> words) {
+  Events events;
+  for (const std::string& event : manager.GetEvents()) {
+    const std::string word = event.substr(0, event.find(' '));
+    if (std::find(words.begin(), words.end(), word) != words.end()) events.push_back(event);
+  }
+  return events;
+}
+
+TEST(LockBatchTest, NameDeclaredTwiceIsTakenOnceInNameOrderAndReleasedInReverse) {
+  TestHost host;
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  TestCommand command;
+  command.lockNames = {u"b", u"a", u"b"};
+  bool heldDuringWork = false;
+  command.runLogic = [&] { heldDuringWork = manager.IsHeld(u"a") && manager.IsHeld(u"b"); };
+
+  EXPECT_TRUE(command.Execute(host.context).IsSuccess());
+  EXPECT_TRUE(heldDuringWork);
+  EXPECT_EQ(EventsOf(manager, {"create", "details"}),
+            (Events{"create b", "details b details of b", "create a", "details a details of a",
+                    "create b", "details b details of b"}));
+  EXPECT_EQ(
+      EventsOf(manager, {"acquire", "acquired", "release"}),
+      (Events{"acquire a", "acquired a", "acquire b", "acquired b", "release b", "release a"}));
+}
+
+TEST(LockBatchTest, NamesAreOrderedByTheirCodeUnitsWithAPrefixFirst) {
+  struct Case {
+    std::vector<Common::String> declared;
+    Events acquired;
+  };
+  const Case cases[] = {
+      {{u"a", u"B"}, {"acquire B", "acquire a"}},
+      {{u"abc", u"ab"}, {"acquire ab", "acquire abc"}},
+      {{u"z", u"\u00e9", u"Z"}, {"acquire Z", "acquire z", "acquire \xc3\xa9"}},
+  };
+  for (const Case& c : cases) {
+    TestHost host;
+    TestCommand command;
+    command.lockNames = c.declared;
+    EXPECT_TRUE(command.Execute(host.context).IsSuccess());
+    EXPECT_EQ(EventsOf(host.registry.GetLockManager(), {"acquire"}), c.acquired);
+  }
+}
+
+TEST(LockBatchTest, SecondOfThreeRefusedReleasesTheFirstOnceAndNeverAsksForTheThird) {
+  TestHost host;
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  manager.RefuseAcquisition(2, u"held elsewhere");
+  TestCommand command;
+  command.lockNames = {u"c", u"b", u"a"};
+
+  const Common::Error result = command.Execute(host.context);
+  EXPECT_EQ(command.runs, 0);
+  EXPECT_EQ(ChainOf(result), (std::vector<std::uint32_t>{kCommandFailed, kLockNotAcquired,
+                                                         HostAgent::kLockFailure}));
+  const Common::Error refused = result.GetSubError();
+  EXPECT_EQ(refused.GetMessage(), u"The lock could not be acquired: held elsewhere");
+  EXPECT_STREQ(refused.GetHead()->function, "OnError");
+  EXPECT_STREQ(refused.GetHead()->file, "enterprise/common/vex/command/async_lock");
+  EXPECT_EQ(EventsOf(manager, {"acquire", "acquired", "refused", "release"}),
+            (Events{"acquire a", "acquired a", "acquire b", "refused b", "release a"}));
+}
+
+TEST(LockBatchTest, FailingReleaseIsTracedAndTheOtherLocksAreStillReleased) {
+  struct Case {
+    const char* name;
+    void (HostAgent::LockManager::*fail)(const Common::String&);
+    const char16_t* message;
+    Events released;
+  };
+  const Case cases[] = {
+      {"Release",
+       &HostAgent::LockManager::FailRelease,
+       u"The lock 'b' could not be released.",
+       {"release c", "release b", "release a"}},
+      {"GetName",
+       &HostAgent::LockManager::FailGetName,
+       u"The lock '' could not be released.",
+       {"release c", "release a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorTraceSink sink;
+    TestHost host;
+    HostAgent::LockManager& manager = host.registry.GetLockManager();
+    (manager.*c.fail)(u"b");
+    TestCommand command;
+    command.lockNames = {u"a", u"b", u"c"};
+
+    EXPECT_TRUE(command.Execute(host.context).IsSuccess());
+    EXPECT_EQ(EventsOf(manager, {"release"}), c.released);
+    const auto errors = sink.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].level, 1);
+    const Common::Error& traced = errors[0].error;
+    EXPECT_EQ(ChainOf(traced),
+              (std::vector<std::uint32_t>{kLockNotReleased, HostAgent::kLockFailure}));
+    EXPECT_EQ(traced.GetMessage(), c.message);
+    EXPECT_STREQ(traced.GetFieldNames(), "TraceLevel,$module");
+    EXPECT_EQ(traced.GetNumberField("TraceLevel"), 1);
+    EXPECT_STREQ(traced.GetHead()->function, "Release");
+    EXPECT_STREQ(traced.GetHead()->file, "enterprise/common/vex/command/command");
+  }
+}
+
+TEST(LockBatchTest, CommandWithoutLocksStillNeedsTheLockManager) {
+  TestHost host;
+  host.registry.SetState(527, HostAgent::ComponentState::kMissing);
+  TestCommand command;
+
+  const Common::Error result = command.Execute(host.context);
+  EXPECT_EQ(ChainOf(result), (std::vector<std::uint32_t>{kCommandFailed, 0xAC0002}));
+  EXPECT_EQ(result.GetSubError().GetMessage(), u"The component 527 is not available.");
+  EXPECT_EQ(command.runs, 0);
+  EXPECT_FALSE(host.context.HasCancelHandler());
+}
+
+// Runs the command on a thread of its own while the test holds "a", and cancels the activity
+// once the run waits for it.
+Common::Error ExecuteCancelledWhileWaiting(TestHost& host, TestCommand& command) {
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  const std::shared_ptr<Locking::HeldLock> other = manager.Hold(u"a");
+  Common::Error result;
+  std::thread run([&] { result = command.Execute(host.context); });
+  EXPECT_TRUE(manager.WaitForWaiting(u"a", 1));
+  const Common::Error answer =
+      host.context.CancelActivity(Common::Error(0x123, "stop", ERROR_LOCATION));
+  run.join();
+  EXPECT_TRUE(answer.IsSuccess());
+  other->Release();
+  return result;
+}
+
+TEST(LockCancelTest, CancelWhileTheFirstAcquisitionWaitsGivesTheCancelResultWithItsFailure) {
+  struct Case {
+    const char* name;
+    std::function<void(HostAgent::ActivityContext&)> setUp;
+    std::uint32_t code;
+    const char16_t* userName;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {"named", [](auto& context) { context.SetUserName(u"Ann"); }, kCommandCancelledByUser, u"Ann",
+       u"The command was cancelled by the user 'Ann'."},
+      {"empty name", [](auto& context) { context.SetUserName(u""); }, kCommandCancelledByUser, u"",
+       u"The command was cancelled by the user ''."},
+      {"no name", [](auto& context) { context.FailGetUserName(); }, kCommandCancelled, nullptr,
+       u"The command was cancelled."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost host;
+    TestCommand command;
+    command.lockNames = {u"a", u"b"};
+    c.setUp(host.context);
+
+    const Common::Error result = ExecuteCancelledWhileWaiting(host, command);
+    EXPECT_EQ(command.runs, 0);
+    EXPECT_EQ(command.cancels.load(), 1);
+    EXPECT_EQ(ChainOf(result),
+              (std::vector<std::uint32_t>{c.code, kLockNotAcquired, HostAgent::kLockCancelled}));
+    EXPECT_EQ(result.GetMessage(), c.message);
+    EXPECT_STREQ(result.GetTextField("CommandID"), VexTest::kTypeIdText);
+    if (c.userName) {
+      EXPECT_STREQ(result.GetFieldNames(), "CommandID,UserName,$module");
+      ASSERT_NE(result.GetWideTextField("UserName"), nullptr);
+      EXPECT_EQ(Common::String(result.GetWideTextField("UserName")), c.userName);
+    } else {
+      EXPECT_STREQ(result.GetFieldNames(), "CommandID,$module");
+    }
+    EXPECT_STREQ(result.GetHead()->function, "MakeCancelledResult");
+    // Never granted to the run; the one release is that of the test's own hold.
+    EXPECT_EQ(EventsOf(host.registry.GetLockManager(), {"acquire", "acquired", "release"}),
+              (Events{"acquire a", "release a"}));
+  }
+}
+
+TEST(LockCancelTest, CommandCancelledOnceAnswersTheCancelResultOnEveryLaterRun) {
+  TestHost host;
+  host.context.SetUserName(u"Ann");
+  TestCommand command;
+  command.lockNames = {u"a"};
+  ExecuteCancelledWhileWaiting(host, command);
+
+  // With a lock the preventive cancel of the first acquisition is the sub-error; without
+  // one the result stands alone.
+  const Common::Error withLock = command.Execute(host.context);
+  EXPECT_EQ(ChainOf(withLock), (std::vector<std::uint32_t>{kCommandCancelledByUser, 0xF90002}));
+  command.lockNames.clear();
+  const Common::Error withoutLock = command.Execute(host.context);
+  EXPECT_EQ(ChainOf(withoutLock), (std::vector<std::uint32_t>{kCommandCancelledByUser}));
+  EXPECT_EQ(command.runs, 0);
+  EXPECT_EQ(EventsOf(host.registry.GetLockManager(), {"acquire"}), (Events{"acquire a"}));
+}
+
+}  // namespace
+}  // namespace Vex
