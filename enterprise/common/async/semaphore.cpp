@@ -146,10 +146,9 @@ std::shared_ptr<Job> SemaphoreLogic::Perform(std::unique_ptr<Action> action,
       provider_ != nullptr ? provider_->Capture() : nullptr;
   auto job = std::make_shared<SemaphoreJob>(std::move(self), std::move(action), handler,
                                             std::move(environment));
-  if (TryAcquire(job)) {
-    Start(*job);
-    while (StartNext()) {
-    }
+  // A job that queued behind cancelled ones may find a unit free: the loop starts it.
+  if (TryAcquire(job)) Start(*job);
+  while (StartNext()) {
   }
   return job;
 }
@@ -159,9 +158,12 @@ std::uint32_t SemaphoreLogic::GetRunningCount() {
   return runningCount_;
 }
 
+// Behind waiting jobs a job waits too, even when a unit is free: a unit given back is free
+// for a moment before the releasing thread starts the front job, and a newcomer taking it
+// then would overtake the queue.
 bool SemaphoreLogic::TryAcquire(const std::shared_ptr<SemaphoreJob>& job) {
   std::lock_guard lock(mutex_);
-  if (count_ == 0 || runningCount_ < count_) {
+  if ((count_ == 0 || runningCount_ < count_) && queue_.empty()) {
     ++runningCount_;
     return true;
   }
