@@ -183,7 +183,7 @@ class FrameworkStressTest : public AsyncTest::AssertionsFailTest {
 // A performer, a completer and two cancellers meet at a barrier for every run of one
 // control; the handler hears once per Perform, success or a cancellation.
 TEST_F(FrameworkStressTest, ReusedJobControlHandsOverOncePerPerform) {
-  constexpr int kRuns = 300;
+  constexpr int kRuns = 1000;
   ForEachMode([] {
     Async::JobControl control;
     auto job = std::make_shared<AsyncTest::ScriptedJob>();
@@ -330,7 +330,7 @@ bool ReleaseOneWaiting(GatewayRun& run) {
 // and the gateway open at the end.
 TEST_F(FrameworkStressTest, RandomCapturesCancelsAndReleasesKeepTheGatewayConsistent) {
   constexpr int kThreads = 4;
-  constexpr int kRequests = 250;
+  constexpr int kRequests = 600;
   ForEachMode([] {
     GatewayRun run;
     Async::Gateway gateway;
@@ -402,7 +402,7 @@ TEST_F(FrameworkStressTest, RandomCapturesCancelsAndReleasesKeepTheGatewayConsis
 // back.
 TEST_F(FrameworkStressTest, SemaphoreUnderRandomCompletionsKeepsItsLimitAndOrder) {
   constexpr int kThreads = 4;
-  constexpr int kActions = 200;
+  constexpr int kActions = 400;
   for (const std::uint32_t count : {1U, 3U}) {
     SCOPED_TRACE(count);
     ForEachMode([count] {
@@ -519,7 +519,7 @@ class FlightAction final : public Async::Action {
 
 // The waiter is completed once, after every added action has completed.
 TEST_F(FrameworkStressTest, BarrierWaiterComesOnceAfterEveryAction) {
-  constexpr int kGroups = 60;
+  constexpr int kGroups = 150;
   constexpr int kActions = 12;
   ForEachMode([] {
     std::atomic<int> inFlight{0};
@@ -549,7 +549,7 @@ TEST_F(FrameworkStressTest, BarrierWaiterComesOnceAfterEveryAction) {
 // A reader on another thread hands over actions and may be cancelled on the way; the final
 // handler comes once, after every accepted action, which never overlap.
 TEST_F(FrameworkStressTest, AsynchronizerFinalHandlerComesOnceWithNothingInFlight) {
-  constexpr int kRuns = 40;
+  constexpr int kRuns = 100;
   constexpr int kActions = 15;
   ForEachMode([] {
     std::atomic<int> inFlight{0};
@@ -612,7 +612,7 @@ TEST_F(FrameworkStressTest, AsynchronizerFinalHandlerComesOnceWithNothingInFligh
 // one more from inside.
 TEST_F(FrameworkStressTest, ContinueStormRunsOneStepPerRelease) {
   constexpr int kThreads = 4;
-  constexpr int kContinues = 1500;
+  constexpr int kContinues = 4000;
   ForEachMode([] {
     class Counter final : public Async::TailRecursionController,
                           public std::enable_shared_from_this<Counter> {
@@ -657,7 +657,7 @@ TEST_F(FrameworkStressTest, ContinueStormRunsOneStepPerRelease) {
 // Stop returned, one completion per listener.
 TEST_F(FrameworkStressTest, MetronomeStartAndStopAgainstAFastTick) {
   constexpr int kThreads = 4;
-  constexpr int kListeners = 150;
+  constexpr int kListeners = 300;
   for (const ServiceMode& m : kModes) {
     if (m.mode == JobPump::Mode::kNone) continue;  // The metronome is the service's.
     SCOPED_TRACE(m.name);
