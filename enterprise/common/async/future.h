@@ -6,17 +6,29 @@
 
 namespace Async {
 
-// Every copy shares one slot; converting the future to T reads the slot's value at that
-// moment, so a step bound to a future sees what an earlier step wrote.
+// Reads a future's value by conversion, through the slot the future names.
 template <typename T>
-class Future {
+class FutureConversionPolicy {
+ public:
+  virtual const std::shared_ptr<T>& Holder() const = 0;
+
+  // The slot's value at this moment; a step bound to a future sees what an earlier step
+  // wrote.
+  operator T() const { return *Holder(); }  // NOLINT: read by conversion on purpose
+
+ protected:
+  ~FutureConversionPolicy() = default;
+};
+
+// Every copy shares one slot, which whatever step is given it writes.
+template <typename T>
+class Future : public FutureConversionPolicy<T> {
  public:
   Future() : slot_(std::make_shared<T>()) {}
   explicit Future(std::shared_ptr<T> slot) : slot_(std::move(slot)) {}
   virtual ~Future() = default;
 
-  const std::shared_ptr<T>& Holder() const { return slot_; }
-  operator T() const { return *slot_; }  // NOLINT: read by conversion on purpose
+  const std::shared_ptr<T>& Holder() const override { return slot_; }
 
  private:
   std::shared_ptr<T> slot_;

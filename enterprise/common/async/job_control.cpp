@@ -6,6 +6,7 @@
 
 #include <sched.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,13 +93,15 @@ Common::Error DescribeUnknownExceptionAt(const ExceptionDescriptionSites& sites)
 
 // Calls the handler; whatever it throws is traced and dropped.
 void SafeFinish(ActionHandler& handler, const Common::Error& result) {
-  Common::Error outcome;
+  // Made only when something was thrown: an error value on the plain path would cost its
+  // destruction on every run.
+  std::optional<Common::Error> outcome;
   JobControl::FinishExceptionDescription description;
   try {
     handler.Completed(result);
   }
   ASYNC_CATCH_ALL_INTO(outcome, description)
-  if (IsFailure(outcome)) Common::TraceError(kFailureTraceLevel, outcome);
+  if (outcome && IsFailure(*outcome)) Common::TraceError(kFailureTraceLevel, *outcome);
 }
 
 }  // namespace
@@ -163,14 +166,14 @@ void JobControl::Perform(Action& action, ActionHandler& handler, DescriptiveEnti
 
   completedInRun_.store(false, std::memory_order_release);
   std::shared_ptr<Job> job;
-  Common::Error outcome;
+  std::optional<Common::Error> outcome;
   PerformExceptionDescription description;
   try {
     job = action.Perform(*this);
   }
   ASYNC_CATCH_ALL_INTO(outcome, description)
-  if (IsFailure(outcome)) {
-    PerformFailed(outcome);
+  if (outcome && IsFailure(*outcome)) {
+    PerformFailed(*outcome);
     return;
   }
   // Written before the move out of STATE_BEGIN publishes it; the local reference keeps
@@ -185,7 +188,8 @@ bool JobControl::PreventiveCancel() {
     ReportBroken(kSecondPerform, 152);
     return false;
   }
-  SafeFinishRun(MakeCancelledError(ERROR_LOCATION_AT("PreventiveCancel", 155)));
+  result_ = MakeCancelledError(ERROR_LOCATION_AT("PreventiveCancel", 155));
+  SafeFinishRun();
   return true;
 }
 
@@ -197,7 +201,7 @@ void JobControl::PerformStarted(const std::shared_ptr<Job>& job) {
         if (Move(state, STATE_RUNNING)) return;
         break;
       case STATE_EARLY_COMPLETION:
-        if (Move(state, STATE_FINISHING)) return SafeFinishRun(result_);
+        if (Move(state, STATE_FINISHING)) return SafeFinishRun();
         break;
       case STATE_CANCEL_SCHEDULED_WAIT_ALL:
         if (job) {
@@ -208,7 +212,7 @@ void JobControl::PerformStarted(const std::shared_ptr<Job>& job) {
         break;
       case STATE_EARLY_COMPLETION_CANCEL_SCHEDULED:
         if (!Move(state, STATE_CANCEL_SCHEDULED_WAIT_ALL)) ReportBroken(kSyncPoint, 270);
-        return SafeFinishRun(result_);
+        return SafeFinishRun();
       case STATE_CANCEL_ON_START:
         if (Move(state, STATE_CANCEL_DELIVERED)) return;
         break;
@@ -217,7 +221,7 @@ void JobControl::PerformStarted(const std::shared_ptr<Job>& job) {
                   IsCancelled(result_) ? STATE_FINISHING : STATE_CANCEL_SCHEDULED_WAIT_ALL)) {
           ReportBroken(kSyncPoint, 293);
         }
-        return SafeFinishRun(result_);
+        return SafeFinishRun();
       case STATE_RUNNING:
         return ReportBroken(kSecondPerform, 220);
       case STATE_CANCEL_DELIVERED:
@@ -248,12 +252,12 @@ void JobControl::PerformFailed(const Common::Error& error) {
       case STATE_BEGIN:
       case STATE_EARLY_COMPLETION:
       case STATE_CANCEL_SCHEDULED_WAIT_ALL:
-        if (Move(state, STATE_FINISHING)) return SafeFinishRun(result_);
+        if (Move(state, STATE_FINISHING)) return SafeFinishRun();
         break;
       case STATE_EARLY_COMPLETION_CANCEL_SCHEDULED:
       case STATE_CANCEL_ON_START_COMPLETED:
         if (!Move(state, STATE_FINISHING)) ReportBroken(kSyncPoint, state == 5 ? 380 : 400);
-        return SafeFinishRun(result_);
+        return SafeFinishRun();
       case STATE_CANCEL_ON_START:
         return ReportBroken(kSecondPerformMaybe, 390);
       case STATE_RUNNING:
@@ -276,7 +280,12 @@ void JobControl::Completed(const Common::Error& result) {
                                           : state == STATE_CANCEL_ON_START_COMPLETED       ? 523
                                                                                            : 478);
   }
-  result_ = ApplyErrorContext(result);
+  // Only a failure with a describer is wrapped; anything else is stored as it came.
+  if (IsFailure(result) && describer_ != nullptr) {
+    result_ = ApplyErrorContext(result);
+  } else if (!result.IsSuccess() || !result_.IsSuccess()) {
+    result_ = result;
+  }
   for (;;) {
     const std::uint64_t state = ReadStateOutsideFinishing();
     switch (state) {
@@ -284,7 +293,7 @@ void JobControl::Completed(const Common::Error& result) {
         if (Move(state, STATE_EARLY_COMPLETION)) return;
         break;
       case STATE_RUNNING:
-        if (Move(state, STATE_FINISHING)) return SafeFinishRun(result_);
+        if (Move(state, STATE_FINISHING)) return SafeFinishRun();
         break;
       case STATE_CANCEL_SCHEDULED_WAIT_ALL:
         if (Move(state, STATE_EARLY_COMPLETION_CANCEL_SCHEDULED)) return;
@@ -294,7 +303,7 @@ void JobControl::Completed(const Common::Error& result) {
                   IsCancelled(result_) ? STATE_FINISHING : STATE_CANCEL_SCHEDULED_WAIT_ALL)) {
           ReportBroken(kSyncPoint, 498);
         }
-        return SafeFinishRun(result_);
+        return SafeFinishRun();
       case STATE_CANCEL_ON_START:
         if (Move(state, STATE_CANCEL_ON_START_COMPLETED)) return;
         break;
@@ -347,22 +356,28 @@ void JobControl::CancelRunning() {
       if (Move(state, STATE_CANCEL_DELIVERED)) return;
     } else if (Move(state,
                     IsCancelled(result_) ? STATE_FINISHING : STATE_CANCEL_SCHEDULED_WAIT_ALL)) {
-      return SafeFinishRun(result_);
+      return SafeFinishRun();
     }
   }
 }
 
-void JobControl::SafeFinishRun(Common::Error result) {
+void JobControl::SafeFinishRun() {
   // Everything is taken out of the control before the state leaves STATE_FINISHING; the
   // handler may destroy the control, so nothing of it is touched after the state move.
+  // Between runs no result is set: the empty error that the move leaves stands for that,
+  // since the shared ResultNotSet would cost two reference-count changes per run and
+  // nothing reads the stored result before the next completion has set it.
+  // A success travels as the shared empty error, so that the plain path destroys no
+  // error value.
   ActionHandler* handler = std::exchange(handler_, nullptr);
   const std::shared_ptr<Job> job = std::move(job_);
-  result_ = ResultNotSet::Get();
+  std::optional<Common::Error> failure;
+  if (!result_.IsSuccess()) failure.emplace(std::move(result_));
   if (!Move(STATE_FINISHING, STATE_BEGIN) &&
       state_.load(std::memory_order_acquire) != STATE_CANCEL_SCHEDULED_WAIT_ALL) {
     ReportBroken(kFinishState, 661);
   }
-  if (handler != nullptr) return SafeFinish(*handler, result);
+  if (handler != nullptr) return SafeFinish(*handler, failure ? *failure : Common::Success);
   Common::TraceError(
       kFailureTraceLevel,
       Common::Error(kNullHandler, "Can't perform JobControl::SafeFinishRun with null handler.",

@@ -88,7 +88,8 @@ class JobControl : public ActionHandler {
   void PerformStarted(const std::shared_ptr<Job>& job);
   void PerformFailed(const Common::Error& error);
   void CancelRunning();
-  void SafeFinishRun(Common::Error result);
+  // Hands the stored result over.
+  void SafeFinishRun();
   Common::Error ApplyErrorContext(const Common::Error& result);
 
   std::atomic<std::uint64_t> state_{STATE_BEGIN};

@@ -2,6 +2,7 @@
 #include "enterprise/common/async/tail_recursion_controller.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/common/unix/thread.h"
 #include "enterprise/common/async/silent_work_adaptor.h"
@@ -26,7 +27,7 @@ class TailRecursionController::ProcessingDetachment final : public Synchronizati
   // Work that was released and that no loop has taken yet.
   bool ShouldFork() override {
     std::lock_guard lock(controller_.lock_);
-    return controller_.free_;
+    return controller_.free_ > 0;
   }
 
   std::unique_ptr<Work> TakeWork() override {
@@ -42,8 +43,9 @@ class TailRecursionController::ProcessingDetachment final : public Synchronizati
 bool TailRecursionController::Enter(bool repeated, ProcessingDetachment* fork) {
   const std::uint64_t self = Common::GetCurrentThreadId();
   std::lock_guard lock(lock_);
-  if (free_) {
-    free_ = false;
+  if (free_ > 0) {
+    --free_;
+    initialRelease_ = false;
     owner_ = self;
     currentFork_ = fork;
     return true;
@@ -57,7 +59,7 @@ bool TailRecursionController::Release(ProcessingDetachment*& fork) {
   std::lock_guard lock(lock_);
   fork = currentFork_;
   currentFork_ = nullptr;
-  free_ = true;
+  if (!std::exchange(initialRelease_, false)) ++free_;
   return owner_ != self;
 }
 

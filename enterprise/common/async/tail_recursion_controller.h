@@ -54,7 +54,12 @@ class TailRecursionController : Common::NonCopyable {
 
   // Never held while ProcessStep, KeepAlive or a metronome operation runs.
   Common::Mutex lock_;
-  bool free_ = true;
+  // Releases that no loop turn has taken yet: each release is one turn, also when two
+  // arrive before a loop enters. A new controller holds one, which either its first loop
+  // entry or its first release claims, so that a chain may start with ProcessLoop or
+  // with Continue.
+  std::uint64_t free_ = 1;
+  bool initialRelease_ = true;
   std::uint64_t owner_ = 0;
   ProcessingDetachment* currentFork_ = nullptr;
 };

@@ -64,6 +64,18 @@ TEST_F(TailRecursionControllerTest, ContinueInsideTheLoopIsTheLoopsNextTurnOnThe
   }
 }
 
+// Each release is a turn of its own, also when two come before the loop takes one.
+TEST_F(TailRecursionControllerTest, TwoReleasesInsideAStepAreTwoMoreTurns) {
+  auto loop = std::make_shared<ScriptedLoop>();
+  loop->step = [&](int turn) {
+    if (turn != 0) return;
+    EXPECT_FALSE(loop->Continue());
+    EXPECT_FALSE(loop->Continue());
+  };
+  EXPECT_TRUE(loop->Continue());
+  EXPECT_EQ(loop->turns.load(), 3);
+}
+
 // The second step completes the action that the first step waits for: work that did not
 // leave the blocking thread would block it for good.
 TEST_F(TailRecursionControllerTest, BlockingStepHandsTheRestOfTheLoopOverBeforeItBlocks) {
@@ -138,6 +150,8 @@ TEST_F(TailRecursionControllerTest, ThrowingStepOrKeepAliveLeavesNoOwnerBehind) 
   struct Case {
     const char* name;
     std::function<void(ScriptedLoop&)> unwind;
+    // The later Continue's own turn, and one the throwing step released before it threw.
+    int turns;
   };
   const Case cases[] = {
       {"step",
@@ -147,13 +161,15 @@ TEST_F(TailRecursionControllerTest, ThrowingStepOrKeepAliveLeavesNoOwnerBehind) 
            throw std::runtime_error("step");
          };
          EXPECT_THROW(loop.Continue(), std::runtime_error);
-       }},
+       },
+       2},
       {"keep-alive",
        [](ScriptedLoop& loop) {
          loop.keepAliveThrows = true;
          EXPECT_THROW(loop.ProcessLoop(), std::bad_weak_ptr);
          loop.keepAliveThrows = false;
-       }},
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +178,7 @@ TEST_F(TailRecursionControllerTest, ThrowingStepOrKeepAliveLeavesNoOwnerBehind) 
     const int before = loop->turns.load();
     loop->step = [](int) {};
     EXPECT_TRUE(loop->Continue());
-    EXPECT_EQ(loop->turns.load(), before + 1);
+    EXPECT_EQ(loop->turns.load(), before + c.turns);
   }
 }
 

@@ -24,11 +24,11 @@ namespace AsyncTest {
 // A gate that a test opens; waiting has a limit that only a failure reaches.
 class Latch {
  public:
+  // Notifies under the lock: a woken waiter may destroy the latch as soon as it returns,
+  // which it cannot do before the lock is released.
   void Open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    open_ = true;
     opened_.notify_all();
   }
   bool Wait() {

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "enterprise/common/async/error.h"
+#include "enterprise/common/async/lazy_barrier.h"
+#include "tests/enterprise/common/async/test_actions.h"
+
+namespace {
+
+class LazyBarrierConcurrentTest : public AsyncTest::AssertionsFailTest {};
+
+// Each cancelled action ends on a thread of its own, a while after its cancel: the
+// destructor must still be waiting then.
+TEST_F(LazyBarrierConcurrentTest, DestructorReturnsOnlyAfterEveryActionCompleted) {
+  constexpr int kActions = 3;
+  std::atomic<int> ended{0};
+  std::vector<std::thread> enders;
+  enders.reserve(kActions);
+  std::vector<std::shared_ptr<AsyncTest::ScriptedJob>> jobs;
+  std::vector<std::unique_ptr<AsyncTest::ScriptedAction>> actions;
+  AsyncTest::Latch destroying;
+  auto barrier = std::make_unique<Async::LazyBarrier>();
+  for (int i = 0; i < kActions; ++i) {
+    auto job = std::make_shared<AsyncTest::ScriptedJob>();
+    auto& action = actions.emplace_back(
+        std::make_unique<AsyncTest::ScriptedAction>([job](Async::ActionHandler&) { return job; }));
+    job->onCancel = [&, performed = action.get()] {
+      enders.emplace_back([&, performed] {
+        EXPECT_TRUE(destroying.Wait());
+        ended.fetch_add(1);
+        performed->Handler()->Completed(Async::MakeCancelledError(ERROR_LOCATION));
+      });
+    };
+    jobs.push_back(job);
+    ASSERT_TRUE(barrier->Add(*action).IsSuccess());
+  }
+  std::thread opener([&] { destroying.Open(); });
+  barrier.reset();
+  EXPECT_EQ(ended.load(), kActions);
+  opener.join();
+  for (std::thread& ender : enders) ender.join();
+  for (const auto& job : jobs) EXPECT_EQ(job->Cancels(), 1);
+}
+
+}  // namespace
