@@ -1,4 +1,4 @@
-// HTTP proxy settings: the environment's proxy text, its parsing and the level-1 traces.
+// HTTP proxy settings: the environment's proxy text, the registry's proxy key and the traces.
 #include "enterprise/installer/installation_files/impl/http_proxy_settings.h"
 
 #include <cstdarg>
@@ -10,6 +10,7 @@
 #include "core/common/string_utils.h"
 #include "core/common/trace.h"
 #include "core/common/uri/utils.h"
+#include "core/include/common/registry/helpers"
 
 namespace Network {
 namespace {
@@ -66,6 +67,26 @@ void ClearProxy(HttpProxySettings& settings) {
   settings.scheme.clear();
 }
 
+constexpr char16_t kRegistryProxyKey[] = u"Software\\Orvanta\\Global\\HttpProxy";
+
+// A value of the proxy key that is missing, of another type or unreadable counts as absent.
+bool ReadRegistryNumber(const char16_t* name, std::uint32_t& out) {
+  return RegistryReadValue(Common::kRegistryLocalMachine, kRegistryProxyKey, name, out, false)
+      .IsSuccess();
+}
+
+// Also absent when empty; `out` takes the UTF-8 form otherwise.
+bool ReadRegistryText(const char16_t* name, std::string& out) {
+  Common::String text;
+  if (!RegistryReadValue(Common::kRegistryLocalMachine, kRegistryProxyKey, name, text, false)
+           .IsSuccess() ||
+      text.empty()) {
+    return false;
+  }
+  out = Common::Utf16ToUtf8String(text.c_str());
+  return true;
+}
+
 }  // namespace
 
 bool HttpProxySettings::Load() {
@@ -95,8 +116,31 @@ bool HttpProxySettings::LoadFromEnvironment() {
 }
 
 bool HttpProxySettings::LoadFromRegistry() {
-  TraceProxy("HTTP proxy is disabled by Orvanta settings");
-  return false;
+  std::uint32_t enabled = 0;
+  if (!ReadRegistryNumber(u"Enabled", enabled) || enabled == 0) {
+    TraceProxy("HTTP proxy is disabled by Orvanta settings");
+    return false;
+  }
+  TraceProxy("HTTP proxy is enabled by Orvanta settings");
+  // The key names a plain HTTP proxy: a scheme the environment gave belongs to its host.
+  if (ReadRegistryText(u"Host", host)) scheme.clear();
+  std::uint32_t number = 0;
+  if (ReadRegistryNumber(u"Port", number) && number != 0) {
+    if (number > 0xFFFF) {
+      // A port that does not exist names no proxy; wrapping it would name another one.
+      ClearProxy(*this);
+      TraceProxy(
+          "Orvanta settings name the HTTP proxy port %u, which does not exist; no proxy "
+          "is used",
+          number);
+      return false;
+    }
+    port = static_cast<std::uint16_t>(number);
+  }
+  TraceProxy("Orvanta provided HTTP proxy settings %s:%d", host.c_str(), port);
+  ReadRegistryText(u"Login", login);
+  ReadRegistryText(u"Password", password);
+  return IsUsable();
 }
 
 void ParseProxyUrl(const std::string& text, HttpProxySettings& settings) {

@@ -1,4 +1,4 @@
-// The HTTP proxy through which installer downloads connect, taken from the environment.
+// The HTTP proxy through which installer downloads connect, from the environment or registry.
 #pragma once
 
 // Load fills the settings from the variables https_proxy or http_proxy and from the proxy
@@ -27,7 +27,10 @@ struct HttpProxySettings {
   // Leaves the settings unchanged when neither variable is set. A text that cannot be read
   // (a bad percent escape, a port above 65535) leaves no proxy: the host becomes empty.
   bool LoadFromEnvironment();
-  // Not built yet: traces that the key is disabled and answers false, changing nothing.
+  // The key "Software\Orvanta\Global\HttpProxy" of the machine's registry, when its "Enabled"
+  // is a DWORD other than 0: its non-empty "Host", "Login" and "Password" and its non-zero
+  // "Port" replace their fields; the rest stay. Changes nothing when the key is disabled. A
+  // "Port" above 65535 leaves no proxy: the host becomes empty.
   bool LoadFromRegistry();
 };
 

@@ -1,72 +1,20 @@
-// Tests of the HTTP proxy settings taken from the environment.
+// Tests of the HTTP proxy settings taken from the environment and of the registry's override.
 #include "enterprise/installer/installation_files/impl/http_proxy_settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
+#include <vector>
 
-#include "core/common/string_utils.h"
-#include "tests/core/common/recording_trace_sink.h"
+#include "tests/enterprise/installer/installation_files/impl/proxy_test_support.h"
 
 namespace Network {
 namespace {
 
-using Common::Testing::RecordingTraceSink;
-
-// Sets the two variables for one test and restores their absence afterwards.
-class ProxyEnvironment {
- public:
-  ProxyEnvironment(const char* https, const char* http) {
-    Set("https_proxy", https);
-    Set("http_proxy", http);
-  }
-  ~ProxyEnvironment() {
-    unsetenv("https_proxy");
-    unsetenv("http_proxy");
-  }
-  ProxyEnvironment(const ProxyEnvironment&) = delete;
-  ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
-
- private:
-  static void Set(const char* name, const char* value) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-};
-
-// Records the traces of one test, level 1 included.
-class TraceCapture {
- public:
-  TraceCapture() { Common::RegisterTraceLogic(&sink_); }
-  ~TraceCapture() { Common::UnregisterTraceLogic(&sink_); }
-  TraceCapture(const TraceCapture&) = delete;
-  TraceCapture& operator=(const TraceCapture&) = delete;
-
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& record : sink_.records) {
-      EXPECT_EQ(record.level, 1);
-      texts.push_back(Common::Utf16ToUtf8String(record.text.c_str()));
-    }
-    return texts;
-  }
-
- private:
-  RecordingTraceSink sink_{true};
-};
-
-struct Expected {
-  std::string host;
-  std::uint16_t port;
-  std::string login;
-  std::string password;
-  std::string scheme;
-  bool usable;
-};
+using ProxyTest::Expected;
+using ProxyTest::ExpectSettings;
+using ProxyTest::ProxyEnvironment;
+using ProxyTest::TraceCapture;
 
 TEST(HttpProxySettingsTest, EnvironmentTextsGiveTheseSettings) {
   const struct {
@@ -98,12 +46,7 @@ TEST(HttpProxySettingsTest, EnvironmentTextsGiveTheseSettings) {
     HttpProxySettings settings;
     const bool usable = settings.LoadFromEnvironment();
     const std::string label = std::string(c.https ? c.https : "-") + " " + c.http;
-    EXPECT_EQ(usable, c.expected.usable) << label;
-    EXPECT_EQ(settings.host, c.expected.host) << label;
-    EXPECT_EQ(settings.port, c.expected.port) << label;
-    EXPECT_EQ(settings.login, c.expected.login) << label;
-    EXPECT_EQ(settings.password, c.expected.password) << label;
-    EXPECT_EQ(settings.scheme, c.expected.scheme) << label;
+    ExpectSettings(settings, usable, c.expected, label);
   }
 }
 
@@ -125,35 +68,6 @@ TEST(HttpProxySettingsTest, UnsetVariablesChangeNothingAndSaySo) {
   EXPECT_FALSE(settings.LoadFromEnvironment());
   EXPECT_EQ(settings.host, "preset");
   EXPECT_EQ(traces.Texts(), std::vector<std::string>{"HTTP proxy environment variable is not set"});
-}
-
-TEST(HttpProxySettingsTest, LoadTracesTheEnvironmentsProxyAndTheDisabledRegistryKey) {
-  const ProxyEnvironment environment("http://user:secret@h1:3128", nullptr);
-  const TraceCapture traces;
-  HttpProxySettings settings;
-  EXPECT_TRUE(settings.Load());
-  EXPECT_EQ(settings.host, "h1");
-  EXPECT_EQ(settings.password, "secret");
-  EXPECT_EQ(traces.Texts(),
-            (std::vector<std::string>{"Environment variable provided HTTP proxy settings h1:3128",
-                                      "HTTP proxy is disabled by Orvanta settings"}));
-}
-
-TEST(HttpProxySettingsTest, ABadEscapeLeavesNoProxyAndNoTraceOfThePassword) {
-  const ProxyEnvironment environment("http://user:se%zzcret@h1:3128", nullptr);
-  const TraceCapture traces;
-  HttpProxySettings settings;
-  settings.host = "earlier";
-  settings.password = "earlier";
-  EXPECT_FALSE(settings.Load());
-  EXPECT_EQ(settings.host, "");
-  EXPECT_EQ(settings.password, "");
-  const std::vector<std::string> texts = traces.Texts();
-  ASSERT_FALSE(texts.empty());
-  for (const std::string& text : texts) {
-    EXPECT_EQ(text.find("se%zz"), std::string::npos) << text;
-    EXPECT_EQ(text.find("cret"), std::string::npos) << text;
-  }
 }
 
 TEST(HttpProxySettingsTest, TheRegistrysSettingsReplaceEveryFieldThatDiffers) {
