@@ -63,6 +63,8 @@ bool xml_reader_core::ReadBytes(std::uint32_t count, std::string& bytes) {
 bool xml_reader_core::ReadUtf8(std::uint32_t count, Common::String& text) {
   std::string bytes;
   if (!ReadBytes(count, bytes)) return false;
+  // No XML text holds U+0000, and neither form could write it back whole.
+  if (bytes.find('\0') != std::string::npos) return Fail();
   Common::ConvertUtf8ToUtf16(text, bytes.data(), bytes.size());
   return true;
 }
