@@ -12,40 +12,15 @@
 #include "core/include/file/file_error.h"
 #include "enterprise/common/child_process/child_process_error.h"
 #include "tests/core/common/recording_trace_sink.h"
+#include "tests/enterprise/common/child_process/recording_sink.h"
 
 namespace ChildProcess {
 namespace {
 
+using Testing::RecordingSink;
+
 constexpr std::uint32_t kNotSupported = ToCode(FileErrorCode::NotSupported);
 constexpr std::uint32_t kWriteFailed = ToCode(FileErrorCode::WriteFailed);
-
-// Records its writes and flushes; fails as told.
-class RecordingSink final : public o_file {
- public:
-  bool failFirstWrite = false;
-  std::uint32_t flushError = 0;
-  std::vector<std::size_t> writes;
-  std::string data;
-  int flushes = 0;
-
-  using o_file::Write;
-  bool Write(const void* bytes, std::uint64_t size, std::uint64_t& count) override {
-    count = 0;
-    if (failFirstWrite && writes.empty()) {
-      writes.push_back(size);
-      return Fail(MakeFileError(FileErrorCode::WriteFailed, 1, "sink", "Write", 1));
-    }
-    writes.push_back(size);
-    data.append(static_cast<const char*>(bytes), size);
-    count = size;
-    return true;
-  }
-  bool Flush() override {
-    ++flushes;
-    if (flushError == 0) return true;
-    return Fail(Common::Error(flushError, 1, "sink", "Flush", 1));
-  }
-};
 
 struct Pipe {
   int read = -1;
