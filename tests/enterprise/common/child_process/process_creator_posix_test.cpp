@@ -110,6 +110,10 @@ TEST(CreateProcessTest, StartFailuresArriveAsErrorsWithNothingLeftRunning) {
   Parameters missingDirectory;
   missingDirectory.Arguments = {u"/bin/true"};
   missingDirectory.WorkingDirectory = Common::StringFromUtf8(missingDir.c_str());
+  const std::string script = scratch.WriteFile("script", "#!/no/such/interpreter\nexit 0\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Parameters missingInterpreter;
+  missingInterpreter.Arguments = {Common::StringFromUtf8(script.c_str())};
   Parameters pipeWithoutSink;
   pipeWithoutSink.Arguments = {u"/bin/true"};
   pipeWithoutSink.StdOut.Mode = StreamMode::Pipe;
@@ -131,6 +135,10 @@ TEST(CreateProcessTest, StartFailuresArriveAsErrorsWithNothingLeftRunning) {
        missingProgram,
        {kStartFailed, "GetResultFromPipe", "[no-such-program-anywhere,x]", "execvp", "<none>",
         ENOENT, Common::kPosixErrorCode}},
+      {"missing interpreter",
+       missingInterpreter,
+       {kStartFailed, "GetResultFromPipe", "[" + script + "]", "execvp", "<none>", ENOENT,
+        Common::kPosixErrorCode}},
       {"missing directory",
        missingDirectory,
        {kStartFailed, "GetResultFromPipe", "[/bin/true]", "chdir", missingDir, ENOENT,
