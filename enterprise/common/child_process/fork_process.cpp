@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "core/common/error_info.h"
 #include "core/common/localized_text.h"
@@ -49,7 +50,7 @@ void CloseIfOpen(int& descriptor) noexcept {
 }
 
 // The snapshot of the context that the child works from, and the files it opened.
-struct ChildPlan {
+struct ForkSnapshot {
   const char* program;
   char* const* argv;
   char* const* envp;
@@ -73,7 +74,7 @@ struct DescrptorsAutoCloseContext {
 };
 
 // Async-signal-safe only. 0 on success, else the failed step (errno kept).
-std::uint32_t RedirectHandles(const ChildPlan& plan) {
+std::uint32_t RedirectHandles(const ForkSnapshot& plan) {
   DescrptorsAutoCloseContext opened;
   auto openNull = [&opened]() -> bool {
     if (opened.null == -1) opened.null = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -99,7 +100,7 @@ std::uint32_t RedirectHandles(const ChildPlan& plan) {
   return 0;
 }
 
-[[noreturn]] void RunChild(const ChildPlan& plan) {
+[[noreturn]] void RunChild(const ForkSnapshot& plan) {
   std::uint32_t step = RedirectHandles(plan);
   if (step == 0) {
     // Nothing of the parent's stays open in the program but what its handles name.
@@ -153,7 +154,12 @@ ForkContext::ForkContext(std::vector<NativeString> arguments, NativeString worki
     merged.emplace(std::string(*entry, static_cast<std::size_t>(equals - *entry)), equals + 1);
   }
   for (const auto& [name, value] : environment) merged[name.Native()] = value.Native();
-  for (const auto& [name, value] : merged) environment_.push_back(name + "=" + value);
+  for (const auto& [name, value] : merged) {
+    std::string entry;
+    entry.reserve(name.size() + 1 + value.size());
+    entry.append(name).append(1, '=').append(value);
+    environment_.push_back(std::move(entry));
+  }
   for (std::string& entry : environment_) envp_.push_back(entry.data());
   envp_.push_back(nullptr);
 
@@ -226,7 +232,7 @@ std::int32_t ForkContext::ForkProcess() {
     }
   }
   // The child's end of each pipe: the read end for input, the write end for output.
-  const ChildPlan plan{
+  const ForkSnapshot plan{
       program_.c_str(),
       argv_.data(),
       envp_.data(),
@@ -301,9 +307,12 @@ std::string SearchProgram(const std::string& program, const char* path) {
   std::size_t begin = 0;
   for (;;) {
     const std::size_t end = directories.find(':', begin);
-    std::string directory = directories.substr(begin, end == std::string::npos ? end : end - begin);
-    if (directory.empty()) directory = ".";
-    const std::string candidate = directory + "/" + program;
+    std::string_view directory =
+        std::string_view(directories).substr(begin, end == std::string::npos ? end : end - begin);
+    if (directory.empty()) directory = std::string_view(".");
+    std::string candidate(directory);
+    candidate.push_back('/');
+    candidate.append(program);
     struct stat status {};
     if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
