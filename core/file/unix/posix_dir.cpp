@@ -188,6 +188,13 @@ std::unique_ptr<rio_file> posix_dir::Create(const char16_t* name, std::uint32_t 
   return file;
 }
 
+std::unique_ptr<posix_file> posix_dir::CreateExclusive(const char16_t* name, std::uint32_t flags,
+                                                       mode_t mode) {
+  std::string path;
+  if (!GetPath(name, path)) return nullptr;
+  return Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, IsManualLocking(flags), mode);
+}
+
 template <typename Name>
 std::unique_ptr<i_dir> posix_dir::OpenSubdir(Name name) {
   std::string path;

@@ -66,6 +66,12 @@ class posix_dir final : public rio_dir {
   std::unique_ptr<rio_file> Create(const char16_t* name, std::uint32_t flags,
                                    const AccessRights* rights) override;
 
+  // A file that must not exist yet, not even as a symbolic link, opened for reading and
+  // writing with `mode`: what holds bytes nobody else may see or plant before it is ready.
+  // An entry already there, a link too, fails with AlreadyExists.
+  std::unique_ptr<posix_file> CreateExclusive(const char16_t* name, std::uint32_t flags,
+                                              mode_t mode);
+
   bool Remove(const char16_t* name) override;
   bool Rename(const char16_t* oldName, const char16_t* newName) override;
   bool CreateDir(const char16_t* name, const AccessRights* rights) override;

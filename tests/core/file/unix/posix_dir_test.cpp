@@ -139,6 +139,28 @@ TEST_F(PosixDirTest, CreateFailuresKeepMappedCodesAndWrapOpenFailures) {
   EXPECT_EQ(error.GetSubError().GetSubError().GetNumberField("code"), EISDIR);
 }
 
+TEST_F(PosixDirTest, ExclusiveCreateMakesOnlyNewFilesAndFollowsNoLink) {
+  scratch_.WriteFile("present", "kept");
+  ASSERT_EQ(symlink((scratch_ / "planted").c_str(), (scratch_ / "link").c_str()), 0);
+  posix_dir dir(scratch_.Path());
+
+  std::unique_ptr<posix_file> fresh = dir.CreateExclusive(u"fresh", 0, 0600);
+  ASSERT_NE(fresh, nullptr);
+  struct stat status {};
+  ASSERT_EQ(fstat(fresh->GetDescriptor(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+
+  for (const char16_t* name : {u"present", u"link"}) {
+    SCOPED_TRACE(testing::PrintToString(std::u16string(name)));
+    EXPECT_EQ(dir.CreateExclusive(name, 0, 0600), nullptr);
+    EXPECT_EQ(dir.GetLastError().GetCode(), CodeOf(FileErrorCode::AlreadyExists));
+  }
+  std::unique_ptr<ri_file> present = dir.OpenRead(u"present", 0);
+  ASSERT_NE(present, nullptr);
+  EXPECT_EQ(ReadAll(*present), "kept");
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "planted"));
+}
+
 TEST_F(PosixDirTest, FileLockedByAnotherProcessIsNotTruncated) {
   const std::string path = scratch_.WriteFile("locked", "keep me");
   posix_dir dir(scratch_.Path());

@@ -1,0 +1,307 @@
+// Tests of the child-process start and waits with real children (shell utilities only).
+#include "enterprise/common/child_process/process_creator_posix.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "core/common/string_utils.h"
+#include "core/include/file/file_error.h"
+#include "enterprise/common/child_process/child_process_error.h"
+#include "tests/core/file/unix/scratch.h"
+#include "tests/enterprise/common/child_process/recording_sink.h"
+
+namespace ChildProcess {
+namespace {
+
+using Testing::RecordingSink;
+
+std::string Narrow(const char16_t* text) {
+  return text != nullptr ? Common::Utf16ToUtf8String(text) : std::string("<none>");
+}
+
+std::string FunctionOf(const Common::Error& error) {
+  return error.GetHead() != nullptr ? error.GetHead()->function : "";
+}
+
+// True when this process has no child left to reap.
+bool NoChildLeft() {
+  int status = 0;
+  return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ParseCommandLineTest, BuildsTheArgumentList) {
+  struct Case {
+    const char* label;
+    std::vector<Common::String> arguments;
+    Common::String commandLine;
+    bool useShell;
+    std::vector<std::string> expected;
+  } const cases[] = {
+      {"shell over arguments", {u"a", u"b"}, u"ignored", true, {"/bin/bash", "-c", "a", "b"}},
+      {"shell over the command line", {}, u"echo 'x y'", true, {"/bin/bash", "-c", "echo 'x y'"}},
+      {"shell over nothing", {}, u"", true, {"/bin/bash", "-c", ""}},
+      {"arguments as given", {u"p", u"x y"}, u"ignored", false, {"p", "x y"}},
+      {"command line split", {}, u"p 'x y' z", false, {"p", "x y", "z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Parameters parameters;
+    parameters.Arguments = c.arguments;
+    parameters.CommandLine = c.commandLine;
+    parameters.UseShell = c.useShell;
+    std::vector<std::string> got;
+    for (const NativeString& argument : Detail::ParseCommandLine(parameters)) {
+      got.push_back(argument.Native());
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+struct StartFailure {
+  std::uint32_t code;
+  std::string function;
+  std::string cmdline;
+  std::string libcCall;
+  std::string file;
+  std::int64_t errnoValue;
+  std::uint32_t subCode;
+  friend bool operator==(const StartFailure&, const StartFailure&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartFailure& f) {
+  return out << std::hex << f.code << std::dec << " " << f.function << " cmdline=" << f.cmdline
+             << " call=" << (f.libcCall.empty() ? "-" : f.libcCall) << " file=" << f.file
+             << " errno=" << f.errnoValue << " sub=" << std::hex << f.subCode;
+}
+
+StartFailure FailureOf(const Common::Error& error) {
+  const Common::Error sub = error.GetSubError();
+  const char* call = error.GetTextField("libcCall");
+  return {error.GetCode(),
+          FunctionOf(error),
+          Narrow(error.GetWideTextField("cmdline")),
+          call != nullptr ? call : "",
+          Narrow(error.GetWideTextField("file")),
+          sub.GetCode() == Common::kPosixErrorCode ? sub.GetNumberField("code") : 0,
+          sub.GetCode()};
+}
+
+TEST(CreateProcessTest, StartFailuresArriveAsErrorsWithNothingLeftRunning) {
+  const FileTest::ScratchDir scratch;
+  const std::string missingDir = scratch / "missing";
+  Parameters empty;
+  Parameters missingProgram;
+  missingProgram.Arguments = {u"no-such-program-anywhere", u"x"};
+  Parameters missingDirectory;
+  missingDirectory.Arguments = {u"/bin/true"};
+  missingDirectory.WorkingDirectory = Common::StringFromUtf8(missingDir.c_str());
+  const std::string script = scratch.WriteFile("script", "#!/no/such/interpreter\nexit 0\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Parameters missingInterpreter;
+  missingInterpreter.Arguments = {Common::StringFromUtf8(script.c_str())};
+  Parameters pipeWithoutSink;
+  pipeWithoutSink.Arguments = {u"/bin/true"};
+  pipeWithoutSink.StdOut.Mode = StreamMode::Pipe;
+  Parameters badMode;
+  badMode.Arguments = {u"/bin/true"};
+  badMode.StdErr.Mode = static_cast<StreamMode>(4);
+  Parameters missingInput;
+  missingInput.Arguments = {u"/bin/true"};
+  missingInput.StdIn.Mode = StreamMode::File;
+  missingInput.StdIn.Path = Common::StringFromUtf8((scratch / "absent").c_str());
+
+  struct Case {
+    const char* label;
+    const Parameters& parameters;
+    StartFailure expected;
+  } const cases[] = {
+      {"nothing to start", empty, {kBadCommandLine, "ParseCommandLine", "", "", "<none>", 0, 0}},
+      {"missing program",
+       missingProgram,
+       {kStartFailed, "GetResultFromPipe", "[no-such-program-anywhere,x]", "execvp", "<none>",
+        ENOENT, Common::kPosixErrorCode}},
+      {"missing interpreter",
+       missingInterpreter,
+       {kStartFailed, "GetResultFromPipe", "[" + script + "]", "execvp", "<none>", ENOENT,
+        Common::kPosixErrorCode}},
+      {"missing directory",
+       missingDirectory,
+       {kStartFailed, "GetResultFromPipe", "[/bin/true]", "chdir", missingDir, ENOENT,
+        Common::kPosixErrorCode}},
+      {"missing input file",
+       missingInput,
+       {kStartFailed, "GetResultFromPipe", "[/bin/true]", "open", scratch / "absent", ENOENT,
+        Common::kPosixErrorCode}},
+      {"pipe without sink",
+       pipeWithoutSink,
+       {kPipeWithoutSink, "PrepareCommunication", "<none>", "", "<none>", 0, 0}},
+      {"mode 4", badMode, {kBadStreamMode, "RedirectStdHandle", "<none>", "", "<none>", 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      CreateProcess(c.parameters);
+      ADD_FAILURE() << "started";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(FailureOf(error), c.expected);
+    }
+    EXPECT_TRUE(NoChildLeft());
+  }
+}
+
+TEST(CreateProcessTest, MergedErrorNeedsNoSinkOfItsOwn) {
+  auto sink = std::make_shared<RecordingSink>();
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/sh", u"-c", u"echo out; echo err >&2"};
+  parameters.StdOut = {StreamMode::Pipe, u"", sink};
+  parameters.StdErr.Mode = StreamMode::Pipe;
+  parameters.StdErrToStdOut = true;
+  EXPECT_EQ(CreateProcess(parameters)->Wait(), 0);
+  EXPECT_EQ(sink->data, "out\nerr\n");
+}
+
+TEST(ChildStatusRecordTest, HoldsErrnoInTheLowAndTheStepInTheHighHalf) {
+  const ChildStatusRecord record = ChildStatusRecord::Make(17, ENOENT);
+  unsigned char bytes[8];
+  std::memcpy(bytes, &record, sizeof bytes);
+  const unsigned char expected[8] = {ENOENT, 0, 0, 0, 17, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
+  EXPECT_EQ(record.Step(), 17u);
+  EXPECT_EQ(record.Errno(), ENOENT);
+}
+
+TEST(ControlTest, WaitsTellExitCodesFromSignalsAndHappenOnce) {
+  struct Case {
+    const char* label;
+    const char16_t* script;
+    bool kill;
+    std::int32_t result;
+    EndKind kind;
+  } const cases[] = {
+      {"exit 9", u"exit 9", false, 9, EndKind::Exited},
+      {"killed", u"exec sleep 1000", true, 9, EndKind::Signalled},
+      {"exit 0", u"exit 0", false, 0, EndKind::Exited},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Parameters parameters;
+    parameters.Arguments = {u"/bin/sh", u"-c", c.script};
+    const std::shared_ptr<Control> child = CreateProcess(parameters);
+    EXPECT_GT(child->GetPid(), 0);
+    if (c.kill) child->Kill();
+    EXPECT_EQ(child->Wait(), c.result);
+    EXPECT_EQ(child->GetEnding().kind, c.kind);
+    EXPECT_EQ(child->GetPid(), -1);
+    EXPECT_EQ(child->Wait(), -1);
+    child->Kill();
+  }
+  EXPECT_TRUE(NoChildLeft());
+}
+
+// Signals the first byte it receives, so that a test knows the child got that far.
+class ReadySink final : public o_file {
+ public:
+  using o_file::Write;
+  bool Write(const void*, std::uint64_t size, std::uint64_t& count) override {
+    count = size;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ready_ = true;
+    changed_.notify_all();
+    return true;
+  }
+  void AwaitReady() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return ready_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+};
+
+TEST(ControlTest, TimedWaitEndsAChildThatIgnoresSigterm) {
+  auto ready = std::make_shared<ReadySink>();
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/sh", u"-c", u"trap '' TERM; echo ready; while :; do :; done"};
+  parameters.StdOut = {StreamMode::Pipe, u"", ready};
+  const std::shared_ptr<Control> child = CreateProcess(parameters);
+  ready->AwaitReady();
+  EXPECT_EQ(child->Wait(1), SIGKILL);
+  EXPECT_EQ(child->GetEnding().kind, EndKind::Signalled);
+}
+
+TEST(ControlTest, ReleasingTheControlClosesInputAndWaitsForTheChild) {
+  const FileTest::ScratchDir scratch;
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/sh", u"-c", u"cat > got; echo done > ended"};
+  parameters.WorkingDirectory = Common::StringFromUtf8(scratch.Path().c_str());
+  parameters.StdIn.Mode = StreamMode::Pipe;
+  std::shared_ptr<Control> child = CreateProcess(parameters);
+  std::unique_ptr<o_file> input = child->GetInput();
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(child->GetInput(), nullptr);
+  EXPECT_TRUE(input->Write("typed", 5));
+  input.reset();
+  child.reset();
+  EXPECT_EQ(ReadFile(scratch / "got"), "typed");
+  EXPECT_EQ(ReadFile(scratch / "ended"), "done\n");
+  EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(ControlTest, PipedOutputReachesTheSinkBeforeTheWaitReturns) {
+  auto out = std::make_shared<RecordingSink>();
+  auto err = std::make_shared<RecordingSink>();
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/sh", u"-c", u"head -c 10000 /dev/zero; echo e >&2"};
+  parameters.StdOut = {StreamMode::Pipe, u"", out};
+  parameters.StdErr = {StreamMode::Pipe, u"", err};
+  EXPECT_EQ(CreateProcess(parameters)->Wait(), 0);
+  EXPECT_EQ(out->data, std::string(10000, '\0'));
+  for (const std::uint64_t size : out->writes) EXPECT_LE(size, 4096u);
+  EXPECT_EQ(out->flushes, 1);
+  EXPECT_EQ(err->data, "e\n");
+}
+
+TEST(ControlTest, InputToAChildThatNeverReadsFailsWithoutEndingTheProcess) {
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/true"};
+  parameters.StdIn.Mode = StreamMode::Pipe;
+  const std::shared_ptr<Control> child = CreateProcess(parameters);
+  std::unique_ptr<o_file> input = child->GetInput();
+  EXPECT_EQ(child->Wait(), 0);
+  std::uint64_t count = 0;
+  EXPECT_FALSE(input->Write("data", 4, count));
+  EXPECT_EQ(input->GetLastError().GetCode(), ToCode(FileErrorCode::PipeClosed));
+}
+
+TEST(ControlTest, FilesAndNullAndTheEnvironmentReachTheChild) {
+  const FileTest::ScratchDir scratch;
+  Parameters parameters;
+  parameters.Arguments = {u"sh", u"-c", u"echo \"$WENDREL_TEST_VALUE\"; cat; echo err >&2"};
+  parameters.Environment[u"WENDREL_TEST_VALUE"] = u"set";
+  parameters.StdIn.Mode = StreamMode::Null;
+  parameters.StdOut = {StreamMode::File, Common::StringFromUtf8((scratch / "out").c_str()), {}};
+  parameters.StdErr = {StreamMode::File, Common::StringFromUtf8((scratch / "err").c_str()), {}};
+  EXPECT_EQ(CreateProcess(parameters)->Wait(0), 0);
+  EXPECT_EQ(ReadFile(scratch / "out"), "set\n");
+  EXPECT_EQ(ReadFile(scratch / "err"), "err\n");
+}
+
+}  // namespace
+}  // namespace ChildProcess
