@@ -86,6 +86,7 @@ bool xml_reader_core::ReadName(bool version2, std::string& name, bool& present) 
   }
   std::uint32_t count = 0;
   if (!ReadVarint(count) || !ReadBytes(count, name)) return false;
+  if (name.find('\0') != std::string::npos) return Fail();  // as for texts
   names_.emplace(index, name);
   return true;
 }
