@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "core/common/guid.h"
+#include "core/common/string_utils.h"
+#include "ext/include/configuration/option_addon.h"
 #include "ext/include/mek/type_declaration_addon.h"
+#include "ext/include/mek/view_unit_factory.h"
 #include "ext/include/vex/factory_addon.h"
 #include "host/agent/type_registrar.h"
 
@@ -50,6 +53,23 @@ void QueryTypes(Mek::TypeDeclarationAddon& addon, std::vector<std::string>& line
   }
 }
 
+void QueryOptions(Configuration::OptionAddon& addon, std::vector<std::string>& lines) {
+  const Mek::Construction::UnitFactory* factory = nullptr;
+  GetMekViewUnitFactory(&factory);
+  try {
+    const std::unique_ptr<Configuration::OptionProvider> provider = addon.CreateProvider(factory);
+    if (!provider) {
+      lines.push_back("option provider: none");
+      return;
+    }
+    const Configuration::Option option = provider->CreateDefault();
+    lines.push_back("option type \"" + Common::Utf16ToUtf8String(provider->GetTypeName().c_str()) +
+                    "\", default made" + (option.ExportUnit() ? "" : " without a unit"));
+  } catch (const Common::Error& error) {
+    lines.push_back(Failure("the option provider", error));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services) {
@@ -61,6 +81,10 @@ std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegist
   }
   if (auto* types = CastTo<Mek::TypeDeclarationAddon>(addon, "PN3Mek20TypeDeclarationAddonE")) {
     QueryTypes(*types, lines);
+  }
+  if (auto* options =
+          CastTo<Configuration::OptionAddon>(addon, "PN13Configuration11OptionAddonE")) {
+    QueryOptions(*options, lines);
   }
   return lines;
 }
