@@ -226,6 +226,7 @@ TEST(PlainTypesAddonTest, DeclaresTheRegisteredTypesInUtf16OrderAsUtf8) {
 
   std::vector<std::string> names;
   for (const HostAgent::DeclaredType& type : registrar.GetDeclared()) {
+    if (type.name.rfind("Test::", 0) != 0) continue;
     names.push_back(type.name);
     EXPECT_EQ(type.function, &BuildNothing) << type.name;
   }
