@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/common/string.h"
-#include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/construction_registry.h"
+#include "enterprise/common/mek/default_state.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/name.h"
 #include "enterprise/common/mek/static_instance.h"
@@ -36,16 +36,6 @@ Mek::Util::StaticInstance filterDefault([] {
 Mek::Util::FluentUnitBuilder AddNilArray(Mek::Util::FluentUnitBuilder builder,
                                          const Mek::Name& name) {
   return builder.Property(name).Array().Trait("Nil").Nil().End().End();
-}
-
-// The type's default unit made with `factory`, as the object's state.
-Mek::ObjectState DefaultState(Mek::ConstructionFunction construct,
-                              const Mek::Construction::UnitFactory* factory,
-                              Mek::ErrorHandler* handler) {
-  const Mek::Construction::UnitFactory& checked = Mek::Util::CheckUnitFactory(factory);
-  std::unique_ptr<Mek::Construction::Unit> unit =
-      construct(Mek::Util::MakeUnitBuilder(checked).Composite()).End().GetUnit();
-  return Mek::ObjectState(std::move(unit), &checked, handler);
 }
 
 const Mek::View::Unit& DefaultOption() { return *optionDefault.Get(); }
@@ -79,7 +69,7 @@ Option::Option(const Mek::ObjectState& state) : BaseObject(state) {
 }
 
 Option::Option(const Mek::Construction::UnitFactory* factory, Mek::ErrorHandler* handler)
-    : BaseObject(DefaultState(&ConstructOption, factory, handler)) {
+    : BaseObject(Mek::MakeDefaultState(&ConstructOption, factory, handler)) {
   SetDefaultValueFunction(&DefaultOption);
 }
 
@@ -87,7 +77,7 @@ const Mek::View::Unit& Option::DefaultValue() const { return DefaultOption(); }
 const Mek::View::Unit& Option::Default() { return DefaultOption(); }
 
 OptionSet::OptionSet(const Mek::Construction::UnitFactory* factory, Mek::ErrorHandler* handler)
-    : BaseObject(DefaultState(&ConstructOptionSet, factory, handler)) {
+    : BaseObject(Mek::MakeDefaultState(&ConstructOptionSet, factory, handler)) {
   SetDefaultValueFunction(&DefaultOptionSet);
 }
 
@@ -95,7 +85,7 @@ const Mek::View::Unit& OptionSet::DefaultValue() const { return DefaultOptionSet
 const Mek::View::Unit& OptionSet::Default() { return DefaultOptionSet(); }
 
 Filter::Filter(const Mek::Construction::UnitFactory* factory, Mek::ErrorHandler* handler)
-    : BaseObject(DefaultState(&ConstructFilter, factory, handler)) {
+    : BaseObject(Mek::MakeDefaultState(&ConstructFilter, factory, handler)) {
   SetDefaultValueFunction(&DefaultFilter);
 }
 
