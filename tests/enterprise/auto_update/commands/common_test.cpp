@@ -11,7 +11,9 @@
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/vex/command/base_factory.h"
+#include "enterprise/common/vex/command/base_factory_addon.h"
 #include "ext/include/logging/log"
+#include "host/agent/addon_queries.h"
 #include "host/agent/component_registry.h"
 #include "host/tracekit/test_control.h"
 #include "tests/core/common/assertion_recorder.h"
@@ -83,6 +85,29 @@ TEST(UpdateCommandsTest, AnArgumentOfAnotherTypeStillGivesARecordOfTheCommandsTy
   EXPECT_NE(&run->GetArgument().Branch(), update.get());
   EXPECT_EQ(&run->GetArgument().DefaultValue(), &AutoUpdate::Dto::Empty(memory).DefaultValue());
   EXPECT_EQ(factory.GetTypeId(), run->GetTypeId());
+}
+
+class RunUpdateTestAddon final : public Vex::BaseFactoryAddon {
+ public:
+  std::string GetName() const override { return "RunUpdateTestAddon"; }
+
+ protected:
+  std::unique_ptr<Vex::CommandFactory> CreateFactory(Runtime::ComponentRegistry*) override {
+    return nullptr;
+  }
+  std::unique_ptr<Vex::BaseCommandFactory> CreateFactory() override {
+    return std::make_unique<Vex::Factories::Basic<RunUpdateTestLogic>>(
+        Vex::FactoryDescriptor{AutoUpdate::Commands::RunUpdateTypeId(), "default_queue", 0, u""});
+  }
+};
+
+TEST(UpdateCommandsTest, TheStandInHostDescribesTheFactoryOfAFactoryAddon) {
+  HostAgent::ComponentRegistry registry;
+  RunUpdateTestAddon addon;
+  EXPECT_EQ(HostAgent::QueryAddon(addon, &registry),
+            (std::vector<std::string>{"version 1",
+                                      "factory: type AE17F6A8-E645-4696-912E-03FA41399658, queue "
+                                      "\"default_queue\", kind 0, not business"}));
 }
 
 TEST(LogHelpersTest, LinesReachTheLoggingLibraryWithLevelAndContext) {

@@ -13,6 +13,7 @@
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/value_setter.h"
 #include "enterprise/common/vex/command/plain_types_addon.h"
+#include "host/agent/addon_queries.h"
 #include "host/agent/type_registrar.h"
 
 namespace {
@@ -175,6 +176,15 @@ TEST(UpdateRecordsTest, ThePlainTypesReachTheHostInUtf16OrderAsUtf8) {
                                       "Configuration::OptionSet"}));
   ASSERT_EQ(registrar.GetDeclared().size(), 7u);
   EXPECT_EQ(registrar.GetDeclared()[2].function, &AutoUpdate::Dto::DeclareUpdate);
+}
+
+TEST(UpdateRecordsTest, TheStandInHostListsTheDeclaredTypesOfTheAddonItAsks) {
+  Vex::PlainTypesAddon addon;
+  const std::vector<std::string> lines = HostAgent::QueryAddon(addon, nullptr);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "version 1");
+  EXPECT_EQ(lines[1], "declares the type \"AutoUpdate::Dto::Empty\"");
+  EXPECT_EQ(lines[7], "declares the type \"Configuration::OptionSet\"");
 }
 
 }  // namespace
