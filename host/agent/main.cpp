@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ext/include/core/addons/load_addons.h"
+#include "host/agent/addon_queries.h"
+#include "host/agent/component_registry.h"
 #include "host/agent/registrar.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
     }
     for (const HostAgent::OfferedAddon& addon : registrar.GetOffered()) {
       std::printf("host: the plug-in offers the addon \"%s\"\n", addon.name.c_str());
+    }
+    HostAgent::ComponentRegistry services;
+    for (const auto& addon : registrar.GetKept()) {
+      for (const std::string& line : HostAgent::QueryAddon(*addon, &services)) {
+        std::printf("host:   %s: %s\n", addon->GetName().c_str(), line.c_str());
+      }
     }
   }
   dlclose(plugin);

@@ -24,6 +24,7 @@
 #include "enterprise/common/vex/command/cancel_handler_scope.h"
 #include "enterprise/common/vex/command/command_base.h"
 #include "enterprise/common/vex/command/command_errors.h"
+#include "enterprise/common/vex/command/foreign_exception.h"
 #include "enterprise/common/vex/command/lock_batch.h"
 #include "enterprise/common/vex/command/machine_links.h"
 
@@ -54,23 +55,6 @@ Common::String AgentNameOf(const Mek::View::Unit& data) {
   if (!name.IsValid()) return {};
   const Common::String* text = Mek::Util::GetUnitValueOr<Common::String>(name.GetUnit(), nullptr);
   return text ? *text : Common::String();
-}
-
-// What a throw of anything but a Common::Error stands for in a result; inside a catch
-// handler only. The unwinding of a cancelled thread goes on.
-Common::Error DescribeForeignException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return Common::Error(Common::GetOutOfMemoryErrorNode());
-  } catch (const std::exception& exception) {
-    return Common::Error(Async::kStdExceptionThrown, exception.what(),
-                         ERROR_LOCATION_AT("Execute", __LINE__));
-  } catch (...) {
-    Async::Detail::RethrowIfForcedUnwind();
-    return Common::Error(Async::kUnknownExceptionThrown, "An unknown exception was thrown.",
-                         ERROR_LOCATION_AT("Execute", __LINE__));
-  }
 }
 
 }  // namespace
@@ -130,7 +114,7 @@ Common::Error CommandBase::Execute(ActivityContext& context) {
     } catch (const Common::Error& error) {
       failure = error;
     } catch (...) {
-      failure = DescribeForeignException();
+      failure = DescribeForeignException("Execute");
     }
   }
   // Only now, with the batch gone: its pop waited for a cancel in progress.
@@ -139,7 +123,7 @@ Common::Error CommandBase::Execute(ActivityContext& context) {
   } catch (const Common::Error& error) {
     failure.AddSubError(error);
   } catch (...) {
-    failure.AddSubError(DescribeForeignException());
+    failure.AddSubError(DescribeForeignException("Execute"));
   }
   return failure;
 }

@@ -1,0 +1,18 @@
+// Host side: what the agent asks of each addon it took, as lines of a report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ext/include/core/addons/addon.h"
+#include "ext/include/runtime/component_registry.h"
+
+namespace HostAgent {
+
+// Initializes the addon (no loader provider, trace level 2), then asks it through each
+// interface it answers: a factory addon for its factory, which is released again, a type
+// declaration addon for its types, an option addon for a provider, its type name and
+// default. Each answer is one line; a failure is a line too.
+std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services);
+
+}  // namespace HostAgent
