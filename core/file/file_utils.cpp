@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/common/string.h"
+#include "core/file/first_failure.h"
 #include "core/include/file/dir_requests.h"
 #include "core/include/file/file_error.h"
 #include "core/include/file/file_requests.h"
@@ -73,18 +74,7 @@ Common::Error CreateItself(rio_dir& dir, const AccessRights* rights) {
   return TakeLastError(dir);
 }
 
-// Keeps the first failure of a walk that goes on after failures.
-class FirstFailure {
- public:
-  void Record(file_object& object) { Record(TakeLastError(object)); }
-  void Record(Common::Error error) {
-    if (result_.IsSuccess()) result_ = std::move(error);
-  }
-  Common::Error Take() { return std::move(result_); }
-
- private:
-  Common::Error result_;
-};
+using Detail::FirstFailure;
 
 }  // namespace
 

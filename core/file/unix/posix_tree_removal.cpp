@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file/first_failure.h"
 #include "core/file/unix/posix_error.h"
 #include "core/include/file/file_error.h"
 
@@ -27,17 +28,7 @@ struct StreamCloser {
 };
 using Stream = std::unique_ptr<DIR, StreamCloser>;
 
-// Keeps the first failure of a walk that goes on after failures.
-class FirstFailure {
- public:
-  void Record(Common::Error error) {
-    if (result_.IsSuccess()) result_ = std::move(error);
-  }
-  Common::Error Take() { return std::move(result_); }
-
- private:
-  Common::Error result_;
-};
+using Detail::FirstFailure;
 
 // A directory being emptied: its stream, which holds the descriptor everything below it is
 // reached through, and the subdirectories still to remove.
