@@ -1,7 +1,13 @@
-// The command interfaces of the three update commands.
+// The command interfaces of the three update commands, this build and the newest update.
+#define COMMON_SOURCE_NAME "enterprise/auto_update/commands/common"
+
 #include "enterprise/auto_update/commands/common.h"
 
 #include "core/common/localized_text.h"
+#include "core/common/string_utils.h"
+#include "enterprise/common/mek/const_unit.h"
+#include "enterprise/common/mek/value_getter.h"
+#include "enterprise/common/runtime/service_holder.h"
 
 namespace AutoUpdate::Commands {
 namespace {
@@ -20,6 +26,15 @@ const Common::Guid kRunUpdateTypeId = ParseTypeId("AE17F6A8-E645-4696-912E-03FA4
 Common::String Localized(Common::MessageKey key) {
   const char16_t* text = Common::GetLocalizedText(key);
   return Common::String(text ? text : u"");
+}
+
+constexpr std::uint32_t kLinuxOs = 1;
+constexpr std::uint32_t kX64Arch = 1;
+
+// Through a handle, so that a missing property throws the handle's missing-unit error.
+Common::Version ReadVersion(const std::shared_ptr<const Mek::View::Unit>& unit) {
+  const Mek::ConstUnit version = Mek::ConstUnit(unit)[Dto::Update::VersionName()];
+  return Common::Version(*Mek::Util::GetUnitValue<Common::String>(version.GetUnit()));
 }
 
 }  // namespace
@@ -50,6 +65,30 @@ Common::String RunUpdate::GetDescription() {
 }
 Common::String RunUpdate::GetName() {
   return Localized(Common::MessageKey::AutoUpdateRunUpdateName);
+}
+
+StoreServices GetStoreServices(Vex::CommandBase& command) {
+  const Runtime::ServiceHolder holder(command.GetActivityContext().GetHostServices());
+  Zar::ObjectRegistry* objectRegistry = holder.GetObjectRegistry();
+  return {objectRegistry, holder.GetPostOffice()};
+}
+
+CurrentBuildInfo GetCurrentBuildInfo() {
+  return {kLinuxOs, kX64Arch, Common::Version(26, 11, 43601, 0)};
+}
+
+std::unique_ptr<Dto::Update> SelectNewerUpdate(
+    const std::vector<std::shared_ptr<const Mek::View::Unit>>& reported,
+    const CurrentBuildInfo& current, const Mek::Construction::UnitFactory* factory) {
+  if (reported.empty()) return nullptr;
+  const std::shared_ptr<const Mek::View::Unit>* best = &reported.front();
+  for (auto it = reported.begin() + 1; it != reported.end(); ++it) {
+    if (ReadVersion(*best).Compare(ReadVersion(*it)) == -1) best = &*it;
+  }
+  auto update = std::make_unique<Dto::Update>(Mek::ObjectState(**best, factory));
+  const Common::Version version(Common::StringFromUtf8(update->GetVersion().c_str()));
+  if (version.Compare(current.version) != 1) return nullptr;
+  return update;
 }
 
 }  // namespace AutoUpdate::Commands

@@ -1,14 +1,25 @@
 // The command interfaces of the three update commands: their type ids, names and
-// descriptions over the command layer's typed commands.
+// descriptions over the command layer's typed commands; and what this build is and which
+// stored update is newer than it.
 //
 // A logic class derives from one of them and adds RunLogic, which reads GetArgument(); the
 // command layer does the rest. All three run as business commands.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "core/common/guid.h"
 #include "core/common/string.h"
+#include "core/common/version.h"
 #include "enterprise/auto_update/dto/update_records.h"
 #include "enterprise/common/vex/command/typified_command.h"
+
+namespace Zar {
+class ObjectRegistry;
+class PostOffice;
+}  // namespace Zar
 
 namespace AutoUpdate::Commands {
 
@@ -40,5 +51,32 @@ class RunUpdate : public virtual Vex::TypifiedCommand<Dto::Empty, void> {
   Common::String GetDescription() override;
   Common::String GetName() override;
 };
+
+// The object store's components of the command's host services: the object registry is
+// asked first, then the post office; a missing one throws the service holder's error.
+struct StoreServices {
+  Zar::ObjectRegistry* objectRegistry;
+  Zar::PostOffice* postOffice;
+};
+StoreServices GetStoreServices(Vex::CommandBase& command);
+
+// This build: the platform codes stored update records are selected by, and the version a
+// record must exceed.
+struct CurrentBuildInfo {
+  std::uint32_t os;
+  std::uint32_t arch;
+  Common::Version version;
+};
+
+CurrentBuildInfo GetCurrentBuildInfo();
+
+// The record among the reported units (in report order) with the greatest "Version", the
+// first of equal ones, when it is strictly newer than `current`; else null. The record is
+// built over a deep copy made with `factory` and the default error handler. Versions are
+// read as digits only: a text such as "-1" is no version and never newer. A missing or
+// non-text "Version" throws the plain-object model's error.
+std::unique_ptr<Dto::Update> SelectNewerUpdate(
+    const std::vector<std::shared_ptr<const Mek::View::Unit>>& reported,
+    const CurrentBuildInfo& current, const Mek::Construction::UnitFactory* factory);
 
 }  // namespace AutoUpdate::Commands

@@ -21,6 +21,7 @@ int InternalProgressReporter::Report(double, double downloadedNow, double, doubl
     callback_.OnProgress(ProgressPercent(done_, total_), name_);
     lastDownloaded_ = downloadedNow;
   }
+  if (alsoCancel_ != nullptr && alsoCancel_->Wait(0)) return 1;
   return cancel_.Wait(0) ? 1 : 0;
 }
 

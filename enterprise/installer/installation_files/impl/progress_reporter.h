@@ -26,12 +26,19 @@ int ForwardProgress(void* reporter, curl_off_t downloadTotal, curl_off_t downloa
                     curl_off_t uploadTotal, curl_off_t uploadedNow);
 
 // Adds what each transfer brings to the job's done counter, reports the job's percentage
-// and aborts once the cancel event is signalled, which the poll clears.
+// and aborts once the cancel event is signalled, which the poll clears, or once `alsoCancel`
+// (a manual-reset event, when given) is set.
 class InternalProgressReporter final : public ProgressReporter {
  public:
   InternalProgressReporter(ProgressCallback& callback, Common::String name, std::int64_t total,
-                           std::uint64_t& done, Common::Event& cancel)
-      : callback_(callback), name_(std::move(name)), total_(total), done_(done), cancel_(cancel) {}
+                           std::uint64_t& done, Common::Event& cancel,
+                           Common::Event* alsoCancel = nullptr)
+      : callback_(callback),
+        name_(std::move(name)),
+        total_(total),
+        done_(done),
+        cancel_(cancel),
+        alsoCancel_(alsoCancel) {}
 
   int Report(double downloadTotal, double downloadedNow, double uploadTotal,
              double uploadedNow) override;
@@ -44,6 +51,7 @@ class InternalProgressReporter final : public ProgressReporter {
   std::int64_t total_;
   std::uint64_t& done_;
   Common::Event& cancel_;
+  Common::Event* alsoCancel_;
   double lastDownloaded_ = 0;
 };
 

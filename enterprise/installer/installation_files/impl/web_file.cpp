@@ -140,6 +140,12 @@ Common::Error UnexpectedStatus(long status) {
                        ERROR_LOCATION_AT("Perform", __LINE__));
 }
 
+[[noreturn]] void ThrowCancelled(const char* function, std::uint32_t line) {
+  throw Common::Error(kWebCancelled,
+                      Common::GetLocalizedText(Common::MessageKey::WebOperationCancelled),
+                      ERROR_LOCATION_AT(function, line));
+}
+
 [[noreturn]] void ThrowSeekFailed(ro_file& target, std::uint32_t line) {
   Common::Error error =
       MakeFileError(FileErrorCode::SeekFailed, ERROR_LOCATION_AT("Download", line));
@@ -176,11 +182,12 @@ class TransferCallbacks {
 
 WebFile::WebFile(const std::string& url, const std::string& caFile,
                  std::shared_ptr<Network::HttpProxySettings> proxy,
-                 std::shared_ptr<QueryRetry> retry)
+                 std::shared_ptr<QueryRetry> retry, std::shared_ptr<Common::Event> cancel)
     : easy_(CurlFile::MakeCurlEasy()),
       proxy_(std::move(proxy)),
       retry_(std::move(retry)),
-      caFile_(caFile) {
+      caFile_(caFile),
+      cancel_(cancel != nullptr ? std::move(cancel) : std::make_shared<Common::Event>(true, false)) {
   CurlFile::CurlEasy& easy = *easy_;
   easy.SetOption(CURLOPT_URL, url.c_str());
   // A stored or redirected file:// URL would copy a local file; nothing but the web is read.
@@ -208,11 +215,17 @@ WebFile::WebFile(const std::string& url, const std::string& caFile,
   easy.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this));
   easy.SetOption(CURLOPT_NOBODY, 1L);
 
-  if (!TransferWithRetry("WebFile", __LINE__, [this](std::string& effectiveUrl) {
-        return Perform(effectiveUrl, nullptr);
-      })) {
-    return;
-  }
+  // The probe has no body to take, only a cancel to heed.
+  CancellableProgressReporter probeReporter(*cancel_);
+  easy.SetOption(CURLOPT_XFERINFOFUNCTION, &ForwardProgress);
+  easy.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(&probeReporter));
+  easy.SetOption(CURLOPT_NOPROGRESS, 0L);
+  const bool probed = TransferWithRetry("WebFile", __LINE__, [this](std::string& effectiveUrl) {
+    return Perform(effectiveUrl, nullptr);
+  });
+  easy.SetOption(CURLOPT_NOPROGRESS, 1L);
+  easy.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+  if (!probed) return;
   ResolveSize();
   if (HasFailed()) return;
   easy.SetOption(CURLOPT_NOBODY, 0L);
@@ -221,6 +234,8 @@ WebFile::WebFile(const std::string& url, const std::string& caFile,
 }
 
 WebFile::~WebFile() = default;
+
+void WebFile::Cancel() noexcept { cancel_->Set(); }
 
 std::size_t WebFile::ParseHeaderLine(char* data, std::size_t size, std::size_t count, void* self) {
   const std::size_t length = size * count;
@@ -267,7 +282,7 @@ void WebFile::ResolveSize() {
   // The length of an encoded answer is not the file's: the total of a one-byte range is.
   easy_->SetOption(CURLOPT_NOBODY, 0L);
   easy_->SetOption(CURLOPT_RANGE, "0-0");
-  CancellableProgressReporter reporter(cancel_);
+  CancellableProgressReporter reporter(*cancel_);
   Detail::RangeSink sink(*easy_, [](const char*, std::size_t) { return true; });
   const TransferCallbacks callbacks(*easy_, sink, reporter);
   long status = 0;
@@ -308,11 +323,7 @@ Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSin
   const char* url = nullptr;
   effectiveUrl =
       easy_->GetInfo(CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr ? url : "";
-  if (result == CURLE_ABORTED_BY_CALLBACK) {
-    throw Common::Error(kWebCancelled,
-                        Common::GetLocalizedText(Common::MessageKey::WebOperationCancelled),
-                        ERROR_LOCATION_AT("Perform", __LINE__));
-  }
+  if (result == CURLE_ABORTED_BY_CALLBACK) ThrowCancelled("Perform", __LINE__);
   if (result == CURLE_WRITE_ERROR && sink != nullptr && sink->Complete()) result = CURLE_OK;
 
   Common::Error cause;
@@ -339,6 +350,7 @@ Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSin
 template <typename Transfer>
 WebFile::Attempt WebFile::TryTransfer(const char* operation, std::uint32_t line,
                                       Transfer&& transfer) {
+  if (cancel_->Wait(0)) ThrowCancelled(operation, line);
   ApplyProxy();
   std::string effectiveUrl;
   Common::Error error = transfer(effectiveUrl);
@@ -373,7 +385,7 @@ bool WebFile::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
   const std::uint64_t wanted =
       std::min<std::uint64_t>(size, static_cast<std::uint64_t>(size_) - first);
   easy_->SetOption(CURLOPT_RANGE, RangeText(first, first + wanted - 1).c_str());
-  CancellableProgressReporter reporter(cancel_);
+  CancellableProgressReporter reporter(*cancel_);
   Detail::RangeSink sink(*easy_, [this](const char* data, std::size_t length) {
     body_.insert(body_.end(), data, data + length);
     return true;
@@ -408,7 +420,7 @@ std::uint64_t WebFile::SeekEnd(std::int64_t delta) {
 
 void WebFile::Download(ProgressCallback& callback, const Common::String& name, ro_file& target,
                        std::int64_t total, std::uint64_t& done, Common::Event& cancel) {
-  InternalProgressReporter reporter(callback, name, total, done, cancel);
+  InternalProgressReporter reporter(callback, name, total, done, cancel, cancel_.get());
   const auto size = static_cast<std::uint64_t>(size_);
   std::uint64_t length = target.Size();
   if (length != 0) {

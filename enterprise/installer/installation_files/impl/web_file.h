@@ -44,10 +44,18 @@ class RangeSink;
 class WebFile final : public ri_file {
  public:
   // `caFile` (UTF-8) replaces libcurl's default certificate authorities when not empty.
-  // Never throws for a failed transfer: see the last error.
+  // `cancel` is a manual-reset event that cancels the file's transfers once set, shared by
+  // files that are cancelled together (one is made when it is null); set before or during
+  // the size probe, it makes the constructor throw kWebCancelled. Never throws for a failed
+  // transfer: see the last error.
   WebFile(const std::string& url, const std::string& caFile,
-          std::shared_ptr<Network::HttpProxySettings> proxy, std::shared_ptr<QueryRetry> retry);
+          std::shared_ptr<Network::HttpProxySettings> proxy, std::shared_ptr<QueryRetry> retry,
+          std::shared_ptr<Common::Event> cancel = nullptr);
   ~WebFile() override;
+
+  // From any thread: the transfer in progress and every later one end with kWebCancelled,
+  // and no retry follows.
+  void Cancel() noexcept;
 
   using i_file::Read;
   // At most `size` bytes from the position, never beyond the end; 0 bytes and no request
@@ -65,9 +73,9 @@ class WebFile final : public ri_file {
   // Writes the remote file into `target` after the bytes it holds already: a target as
   // long as the file is reported complete without a request, a longer one is emptied
   // first. Progress goes to `callback` as a share of `total` through `done`; a signalled
-  // `cancel` throws kWebCancelled (and is cleared). Transfer failures stay as the last
-  // error; throws kWebRangeBeyondEnd for a remote file of size 0 and 0x40005 when the
-  // target cannot be truncated or positioned.
+  // `cancel` throws kWebCancelled (and is cleared), and so does the file's own cancel.
+  // Transfer failures stay as the last error; throws kWebRangeBeyondEnd for a remote file of
+  // size 0 and 0x40005 when the target cannot be truncated or positioned.
   void Download(ProgressCallback& callback, const Common::String& name, ro_file& target,
                 std::int64_t total, std::uint64_t& done, Common::Event& cancel);
 
@@ -82,8 +90,9 @@ class WebFile final : public ri_file {
   // One transfer: its error, empty on success, and the effective URL it ended at. Throws
   // kWebCancelled when a progress function aborted it.
   Common::Error Perform(std::string& effectiveUrl, const Detail::RangeSink* sink);
-  // ApplyProxy and `transfer`; a failure is offered to the retry policy, and its refusal
-  // stored as 0x40001 for `operation`.
+  // ApplyProxy and `transfer`, unless the file is cancelled (kWebCancelled is thrown); a
+  // failure is offered to the retry policy, and its refusal stored as 0x40001 for
+  // `operation`.
   template <typename Transfer>
   Attempt TryTransfer(const char* operation, std::uint32_t line, Transfer&& transfer);
   template <typename Transfer>
@@ -95,7 +104,7 @@ class WebFile final : public ri_file {
   std::string caFile_;
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
-  Common::Event cancel_{false, false};
+  std::shared_ptr<Common::Event> cancel_;
   std::vector<char> body_;
   bool identity_ = true;
   std::int64_t contentLength_ = 0;

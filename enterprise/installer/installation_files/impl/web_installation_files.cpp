@@ -116,14 +116,17 @@ WebInstallationFiles::WebInstallationFiles(const Common::String& baseUrl, const 
       temporaryDirectory_(true),
       caFile_(caFile),
       proxy_(std::move(proxy)),
-      retry_(std::move(retry)) {}
+      retry_(std::move(retry)),
+      cancel_(std::make_shared<Common::Event>(true, false)) {}
 
 WebInstallationFiles::~WebInstallationFiles() = default;
+
+void WebInstallationFiles::Cancel() noexcept { cancel_->Set(); }
 
 std::unique_ptr<WebFile> WebInstallationFiles::OpenSource(const Common::String& name,
                                                           std::shared_ptr<QueryRetry> retry) {
   const std::string url = Common::Utf16ToUtf8String(JoinUrl(baseUrl_, name).c_str());
-  auto source = std::make_unique<WebFile>(url, caFile_, proxy_, std::move(retry));
+  auto source = std::make_unique<WebFile>(url, caFile_, proxy_, std::move(retry), cancel_);
   if (!source->GetLastError().IsSuccess()) {
     throw MakeNotFetched(name, TakeLastError(*source), ERROR_LOCATION_AT("OpenSource", __LINE__));
   }

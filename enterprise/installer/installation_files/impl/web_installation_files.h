@@ -32,6 +32,10 @@ class WebInstallationFiles : public InstallationFiles {
                        std::shared_ptr<QueryRetry> retry);
   ~WebInstallationFiles() override;
 
+  // From any thread: the transfer in progress and every later one of this object end with
+  // kWebCancelled, without retries.
+  void Cancel() noexcept;
+
   std::unique_ptr<ri_file> OpenFile(const Common::String& name) override;
   // Writes a private "<name>.<guid>.part" beside the final name (created exclusively, never
   // through a link, mode 0600), syncs it, makes it 0700 and renames it over the name only
@@ -56,6 +60,8 @@ class WebInstallationFiles : public InstallationFiles {
   std::string caFile_;
   std::shared_ptr<Network::HttpProxySettings> proxy_;
   std::shared_ptr<QueryRetry> retry_;
+  // Shared by every web file the object opens.
+  std::shared_ptr<Common::Event> cancel_;
 };
 
 namespace Detail {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/common/localized_text.h"
+#include "enterprise/common/mek/const_unit.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/vex/command/base_factory.h"
 #include "enterprise/common/vex/command/base_factory_addon.h"
@@ -108,6 +110,91 @@ TEST(UpdateCommandsTest, TheStandInHostDescribesTheFactoryOfAFactoryAddon) {
             (std::vector<std::string>{"version 1",
                                       "factory: type AE17F6A8-E645-4696-912E-03FA41399658, queue "
                                       "\"default_queue\", kind 0, not business"}));
+}
+
+TEST(CurrentBuildInfoTest, IsLinuxX64AtThisBuildsVersion) {
+  const AutoUpdate::Commands::CurrentBuildInfo build = AutoUpdate::Commands::GetCurrentBuildInfo();
+  EXPECT_EQ(build.os, 1u);
+  EXPECT_EQ(build.arch, 1u);
+  EXPECT_EQ(build.version.GetText(), "26.11.43601.0");
+}
+
+// A stored update as the store reports it; "BuildUrl" tells the records apart.
+std::shared_ptr<const Mek::View::Unit> Stored(const char16_t* version, std::size_t index) {
+  const auto* memory = Mek::GetInMemoryUnitFactory();
+  Mek::MutableUnit unit(*AutoUpdate::Dto::Update(memory).ExportUnit(), memory);
+  if (version != nullptr) {
+    unit["Version"].Put(memory->CreateString(version));
+  } else {
+    Mek::Util::DeleteProperty(unit.GetMutableUnit(), Mek::Name("Version"));
+  }
+  unit["BuildUrl"].Put(memory->CreateString(u"record " + std::u16string(1, u'0' + index)));
+  return unit.GetShared();
+}
+
+TEST(SelectNewerUpdateTest, ReturnsTheGreatestVersionOnlyWhenNewerThanThisBuild) {
+  const struct {
+    std::vector<const char16_t*> versions;
+    int chosen;  // -1: none
+  } cases[] = {
+      {{}, -1},
+      {{u"26.11.43601.0"}, -1},
+      {{u"26.11.43601.1"}, 0},
+      {{u"27"}, 0},
+      {{u"26.12", u"27", u"26.13"}, 1},
+      {{u"27.0.0.1", u"27.0.0.1"}, 0},
+      {{u"26.11.43601.9", u"26.11.43601.10"}, 1},
+      {{u"26.11.43601.10", u"26.11.43601.9"}, 0},
+      {{u"26.11.43600.9", u"26.11.43601.0"}, -1},
+      // Digits only: a sign is no version, and so never newer.
+      {{u"-1"}, -1},
+      {{u"-1", u"26.11.43601.1"}, 1},
+      {{u"27 ", u"26.11.43601.1"}, 1},
+  };
+  const AutoUpdate::Commands::CurrentBuildInfo build = AutoUpdate::Commands::GetCurrentBuildInfo();
+  for (const auto& c : cases) {
+    std::vector<std::shared_ptr<const Mek::View::Unit>> reported;
+    std::string label;
+    for (const char16_t* version : c.versions) {
+      reported.push_back(Stored(version, reported.size()));
+      label += Common::Utf16ToUtf8String(version) + " ";
+    }
+    const std::unique_ptr<AutoUpdate::Dto::Update> update =
+        AutoUpdate::Commands::SelectNewerUpdate(reported, build, Mek::GetInMemoryUnitFactory());
+    if (c.chosen < 0) {
+      EXPECT_EQ(update, nullptr) << label;
+      continue;
+    }
+    ASSERT_NE(update, nullptr) << label;
+    EXPECT_EQ(update->GetBuildUrl(), "record " + std::to_string(c.chosen)) << label;
+    // A copy: the reported unit stays as it was.
+    EXPECT_NE(&update->Branch(), reported[static_cast<std::size_t>(c.chosen)].get()) << label;
+  }
+}
+
+TEST(SelectNewerUpdateTest, ARecordWithoutATextVersionFailsTheLookup) {
+  const auto* memory = Mek::GetInMemoryUnitFactory();
+  const AutoUpdate::Commands::CurrentBuildInfo build = AutoUpdate::Commands::GetCurrentBuildInfo();
+  Mek::MutableUnit number(*Stored(u"27", 1), memory);
+  number["Version"].Put(memory->CreateDword(27));
+  const struct {
+    const char* label;
+    std::vector<std::shared_ptr<const Mek::View::Unit>> reported;
+    std::uint32_t code;
+  } cases[] = {
+      {"missing next to another", {Stored(u"27", 0), Stored(nullptr, 1)}, Mek::kHandleErrorCode},
+      {"a number", {Stored(u"27", 0), number.GetShared()}, 0xFA000A},
+      // The chosen record's own accessor reports it through the default handler.
+      {"missing alone", {Stored(nullptr, 0)}, 0xFA000D},
+  };
+  for (const auto& c : cases) {
+    try {
+      AutoUpdate::Commands::SelectNewerUpdate(c.reported, build, memory);
+      ADD_FAILURE() << c.label << ": nothing was thrown";
+    } catch (const Common::Error& error) {
+      EXPECT_TRUE(error.Contains(c.code)) << c.label << ": " << std::hex << error.GetCode();
+    }
+  }
 }
 
 TEST(LogHelpersTest, LinesReachTheLoggingLibraryWithLevelAndContext) {

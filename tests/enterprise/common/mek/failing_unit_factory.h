@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "enterprise/common/mek/module_error.h"
 #include "enterprise/common/mek/unit_factory.h"
@@ -11,12 +13,17 @@ namespace Mek::Test {
 
 inline constexpr std::uint32_t kInjectedFailureCode = 0xFA7E57;
 
+// What the failing creation throws.
+enum class InjectedFailure { kModuleError, kOutOfMemory, kStdException };
+
 // The creation numbered `failAt` (counting every Create call from 1) throws
-// Mek::ModuleError kInjectedFailureCode; 0 never fails.
+// Mek::ModuleError kInjectedFailureCode, std::bad_alloc or a std::runtime_error "injected";
+// 0 never fails.
 class FailingUnitFactory final : public Construction::UnitFactory {
  public:
-  FailingUnitFactory(const Construction::UnitFactory& inner, std::uint32_t failAt) noexcept
-      : inner_(inner), failAt_(failAt) {}
+  FailingUnitFactory(const Construction::UnitFactory& inner, std::uint32_t failAt,
+                     InjectedFailure failure = InjectedFailure::kModuleError) noexcept
+      : inner_(inner), failAt_(failAt), failure_(failure) {}
 
   std::uint32_t Calls() const noexcept { return calls_; }
 
@@ -57,13 +64,20 @@ class FailingUnitFactory final : public Construction::UnitFactory {
 
  private:
   void Count() const {
-    if (++calls_ == failAt_) {
-      throw ModuleError(Common::Error(kInjectedFailureCode, "injected", 0, "test", "Create", 0));
+    if (++calls_ != failAt_) return;
+    switch (failure_) {
+      case InjectedFailure::kModuleError:
+        throw ModuleError(Common::Error(kInjectedFailureCode, "injected", 0, "test", "Create", 0));
+      case InjectedFailure::kOutOfMemory:
+        throw std::bad_alloc();
+      case InjectedFailure::kStdException:
+        throw std::runtime_error("injected");
     }
   }
 
   const Construction::UnitFactory& inner_;
   const std::uint32_t failAt_;
+  const InjectedFailure failure_;
   mutable std::uint32_t calls_ = 0;
 };
 
