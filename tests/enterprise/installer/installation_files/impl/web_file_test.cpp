@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/string_utils.h"
@@ -401,6 +403,53 @@ TEST_F(DownloadTest, ASignalledCancelAbortsTheTransferAndIsCleared) {
   }
   EXPECT_FALSE(cancel_.Wait(0));
   EXPECT_TRUE(opened_.retry->urls.empty());
+}
+
+// The cancel comes from another thread once the server has the request it holds back.
+TEST(WebFileCancelTest, ACancelEndsTheProbeOrAReadInProgressWithoutRetry) {
+  using namespace std::chrono_literals;
+  for (const bool duringProbe : {true, false}) {
+    SCOPED_TRACE(duringProbe ? "probe" : "read");
+    HttpServer server;
+    server.Put("/file", {.body = Bytes(1000), .latency = duringProbe ? 60s : 0s});
+    auto cancel = std::make_shared<Common::Event>(true, false);
+    auto retry = std::make_shared<ScriptedRetry>(std::vector<bool>(10, true));
+    std::unique_ptr<WebFile> file;
+    std::thread canceller([&] {
+      ASSERT_TRUE(server.WaitForRequests(duringProbe ? 1 : 2, 30s));
+      cancel->Set();
+    });
+    try {
+      file = std::make_unique<WebFile>(server.Url("/file"), "", nullptr, retry, cancel);
+      ASSERT_FALSE(duringProbe) << "the probe was not cancelled";
+      server.Put("/file", {.body = Bytes(1000), .latency = 60s});
+      char buffer[100];
+      std::uint64_t count = 0;
+      file->Read(buffer, sizeof buffer, count);
+      ADD_FAILURE() << "the read was not cancelled";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), kWebCancelled);
+    }
+    canceller.join();
+    EXPECT_TRUE(retry->urls.empty());
+    EXPECT_EQ(server.Requests().size(), duringProbe ? 1u : 2u);
+  }
+}
+
+TEST(WebFileCancelTest, AFileCancelledBeforeItsProbeSendsNothing) {
+  HttpServer server;
+  server.Put("/file", {.body = "content"});
+  auto cancel = std::make_shared<Common::Event>(true, false);
+  WebFile(server.Url("/file"), "", nullptr, nullptr, cancel).Cancel();
+  EXPECT_TRUE(cancel->Wait(0));
+  server.ClearRequests();
+  try {
+    WebFile file(server.Url("/file"), "", nullptr, nullptr, cancel);
+    ADD_FAILURE() << "nothing was thrown";
+  } catch (const Common::Error& error) {
+    EXPECT_EQ(error.GetCode(), kWebCancelled);
+  }
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(WebFileProxyTest, TheProxyReceivesLoginAndPasswordAsGiven) {
