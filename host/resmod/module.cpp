@@ -143,10 +143,13 @@ bool InImage(std::uint64_t offset, std::uint64_t length, std::size_t size) {
 
 // The bytes of the ELF section ".zip" of the file at `path`, if there is one.
 std::optional<std::vector<unsigned char>> ReadZipSection(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  // In one read: programs with debug information are large, and byte by byte is slow.
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) return std::nullopt;
+  std::vector<unsigned char> file(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(file.data()), size)) return std::nullopt;
   Elf64_Ehdr header;
   if (file.size() < sizeof header) return std::nullopt;
   std::memcpy(&header, file.data(), sizeof header);

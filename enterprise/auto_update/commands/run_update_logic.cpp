@@ -192,6 +192,7 @@ void RunUpdateLogic::Run(const Environment& environment) {
 }
 
 void RunUpdateLogic::ExtractInstaller(const Common::String& buildUrl, rio_dir& workDirectory) {
+  ThrowIfCancelled(__LINE__);
   // The certificate file goes with the extraction: nothing after it needs it.
   auto proxy = std::make_shared<Network::HttpProxySettings>();
   static_cast<void>(proxy->Load());

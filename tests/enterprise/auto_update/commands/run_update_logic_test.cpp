@@ -1,0 +1,351 @@
+// Tests of the update run with a lookup of the tests' own: the wait, the work directory, the
+// download from the local test server and the starts through the fake `systemd-run`.
+#include "enterprise/auto_update/commands/run_update_logic.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/common/string_utils.h"
+#include "enterprise/common/child_process/child_process_error.h"
+#include "enterprise/common/mek/const_unit.h"
+#include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/installer/installation_files/impl/web_file.h"
+#include "enterprise/installer/installation_files/impl/web_installation_files.h"
+#include "host/tracekit/test_control.h"
+#include "tests/support/fake_systemd_run/fake_systemd_run.h"
+#include "tests/support/private_var_lib.h"
+#include "tests/support/test_http_server/test_http_server.h"
+#include "tests/support/update_sandbox.h"
+#include "tools/wendrel_sign/signed_tail.h"
+
+namespace AutoUpdate::Commands {
+namespace {
+
+using TestSupport::HttpServer;
+using TestSupport::Launcher;
+namespace Fake = TestSupport::FakeSystemdRun;
+
+constexpr char kReport[] = "/var/lib/installer-report";
+constexpr char kFakeCalls[] = "/var/lib/fake-calls";
+constexpr char kInstallerPath[] = "/var/lib/Orvanta/linux_agent";
+
+// Runs `body` in a child that entered the update sandbox; the child reports its own
+// failures on its output.
+::testing::AssertionResult InSandbox(Launcher launcher, const std::function<void()>& body) {
+  return TestSupport::Detail::InIsolatedChild(
+      [launcher] {
+        const std::string failure = TestSupport::EnterUpdateSandbox(launcher);
+        if (!failure.empty()) std::fprintf(stderr, "no sandbox: %s\n", failure.c_str());
+        return failure.empty();
+      },
+      "no update sandbox (the tests need root)", body);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An installer that appends its arguments, directory and user to the report.
+std::string SignedInstaller(int exitCode) {
+  const std::string payload =
+      "#!/bin/sh\n"
+      "{ printf 'argv:%s' \"$0\"; for a; do printf ' %s' \"$a\"; done\n"
+      "  printf '\\ncwd:%s\\nuid:%s\\n' \"$(pwd)\" \"$(id -u)\"; } >> " +
+      std::string(kReport) + "\nexit " + std::to_string(exitCode) + "\n";
+  const auto key =
+      WendrelSign::LoadPrivateKey(std::string(WENDREL_TEST_KEY_DIR) + "/signing_key1.pem");
+  return payload + WendrelSign::MakeSignedTail(payload, *key, {});
+}
+
+std::unique_ptr<Dto::Update> Record(const std::string& version, const std::string& url) {
+  const auto* memory = Mek::GetInMemoryUnitFactory();
+  Mek::MutableUnit unit(*Dto::Update(memory).ExportUnit(), memory);
+  unit["Version"].Put(memory->CreateString(Common::StringFromUtf8(version.c_str())));
+  unit["BuildUrl"].Put(memory->CreateString(Common::StringFromUtf8(url.c_str())));
+  return std::make_unique<Dto::Update>(Mek::ObjectState(*unit.GetShared(), memory));
+}
+
+// The "[AutoUpdate]" lines logged since the last call.
+std::vector<std::string> TakeLines() {
+  std::vector<std::string> lines;
+  for (const auto& line : HostTest::TraceKit::Take().lines) {
+    EXPECT_EQ(line.level, 2);
+    lines.push_back(line.text);
+  }
+  return lines;
+}
+
+// A run whose lookups are counted; `found` makes every lookup answer a newer record.
+struct Counted {
+  int lookups = 0;
+  RunUpdateLogic::Environment Environment(std::string url, bool found = true,
+                                          Common::String company = u"Orvanta") {
+    RunUpdateLogic::Environment environment;
+    environment.lookup = [this, url, found]() -> std::unique_ptr<Dto::Update> {
+      ++lookups;
+      return found ? Record("26.11.43601.1", url) : nullptr;
+    };
+    environment.waitMs = 0;
+    environment.companyName = std::move(company);
+    return environment;
+  }
+};
+
+std::uint32_t CodeOfRun(RunUpdateLogic& run, const RunUpdateLogic::Environment& environment) {
+  try {
+    run.Run(environment);
+    return 0;
+  } catch (const Common::Error& error) {
+    return error.GetCode();
+  }
+}
+
+const std::vector<std::string> kFoundLine = {
+    "[AutoUpdate] Update to version '26.11.43601.1' (url:'http://127.0.0.1:1/build')."};
+
+TEST(WaitForUpdateTest, AsksAtMostTheGivenTimesAndWaitsAfterEachMiss) {
+  HostTest::TraceKit::Clear();
+  int lookups = 0;
+  std::vector<std::uint32_t> waits;
+  const auto update = WaitForUpdate(
+      [&]() -> std::unique_ptr<Dto::Update> {
+        ++lookups;
+        return lookups == 3 ? Record("27", "http://127.0.0.1:1/build") : nullptr;
+      },
+      [&](std::uint32_t milliseconds) {
+        waits.push_back(milliseconds);
+        return false;
+      },
+      60, 10000);
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(lookups, 3);
+  EXPECT_EQ(waits, (std::vector<std::uint32_t>{10000, 10000}));
+  EXPECT_EQ(TakeLines(),
+            (std::vector<std::string>{"[AutoUpdate] Update is not found in ZAR. Wait for the update."}));
+}
+
+TEST(RunUpdateLogicTest, WithoutAnUpdateTheRunAsksSixtyTimesTracesAndSucceeds) {
+  HostTest::TraceKit::Clear();
+  RunUpdateLogic run;
+  Counted counted;
+  EXPECT_EQ(CodeOfRun(run, counted.Environment("", false)), 0u);
+  EXPECT_EQ(counted.lookups, 60);
+  const HostTest::TraceKit::Journal journal = HostTest::TraceKit::Take();
+  std::vector<std::string> lines;
+  for (const auto& line : journal.lines) lines.push_back(line.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "[AutoUpdate] Update is not found in ZAR. Wait for the update.",
+                       "[AutoUpdate] Update is not found in ZAR."}));
+  const HostTest::TraceKit::TraceRecord* trace = nullptr;
+  for (const auto& record : journal.records) {
+    if (record.facility == 0x279 && record.code == 2) trace = &record;
+  }
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->level, 4);
+  ASSERT_EQ(trace->fields.size(), 3u);
+  EXPECT_EQ(trace->fields[0].name, "tag");
+  EXPECT_EQ(trace->fields[0].text.rfind("0x", 0), 0u);
+  EXPECT_EQ(trace->fields[1].name, "file");
+  EXPECT_EQ(trace->fields[1].text.rfind("enterprise/auto_update/commands/run_update_logic:", 0), 0u)
+      << trace->fields[1].text;
+  EXPECT_EQ(trace->fields[2].name, "function");
+  EXPECT_EQ(trace->fields[2].text, "RunLogic");
+}
+
+TEST(RunUpdateLogicTest, ACancelBeforeTheWaitEndsItAfterOneLookupAsNoUpdate) {
+  HostTest::TraceKit::Clear();
+  RunUpdateLogic run;
+  EXPECT_TRUE(run.Cancel(Common::Error(0x80004005, "stop", 0, "test", "Cancel", 0)).IsSuccess());
+  Counted counted;
+  counted.lookups = 0;
+  RunUpdateLogic::Environment environment = counted.Environment("", false);
+  environment.waitMs = RunUpdateLogic::kWaitMs;  // ended at once by the stop event
+  EXPECT_EQ(CodeOfRun(run, environment), 0u);
+  EXPECT_EQ(counted.lookups, 1);
+  EXPECT_EQ(TakeLines(), (std::vector<std::string>{
+                             "[AutoUpdate] Update is not found in ZAR. Wait for the update.",
+                             "[AutoUpdate] Update is not found in ZAR."}));
+}
+
+TEST(RunUpdateLogicTest, ACancelOfTheCommandAfterTheWaitFailsTheRunBeforeAnyRequest) {
+  // A URL with credentials and a query: the log line shows neither.
+  const std::string url = "http://user:secret@127.0.0.1:1/build?token=abc#part";
+  for (const bool throughTheCommand : {false, true}) {
+    EXPECT_TRUE(InSandbox(Launcher::kFake, [&] {
+      HostTest::TraceKit::Clear();
+      RunUpdateLogic run;
+      if (throughTheCommand) {
+        run.OnCancel();
+      } else {
+        run.Cancel({});
+      }
+      Counted counted;
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(url)), EnterpriseInstaller::kWebCancelled);
+      EXPECT_EQ(counted.lookups, 1);
+      EXPECT_EQ(TakeLines(), kFoundLine);
+      EXPECT_FALSE(std::filesystem::exists("/var/lib/Orvanta"));
+    }));
+  }
+}
+
+TEST(OpenTempDirectoryTest, OnlyOnePlainNameBelowVarLibIsAWorkDirectory) {
+  std::unique_ptr<i_dir> work = OpenTempDirectory(u"Orvanta");
+  EXPECT_EQ(Common::String(work->GetDirPath()), u"/var/lib/Orvanta/");
+  EXPECT_EQ(GetInstallerPath(*work), u"/var/lib/Orvanta/linux_agent");
+  for (const Common::String& name : {Common::String(), Common::String(u"."), Common::String(u".."),
+                                     Common::String(u"a/b"), Common::String(u"/"),
+                                     Common::String(u"a\nb"), Common::String(u"a\0b", 3)}) {
+    try {
+      OpenTempDirectory(name);
+      ADD_FAILURE() << "accepted " << Common::Utf16ToUtf8String(name.c_str());
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), kTempDirectoryError);
+      EXPECT_STREQ(error.GetHead()->function, "OpenTempDirectory");
+    }
+  }
+}
+
+TEST(QuoteForShellTest, EveryWordIsQuotedSoTheShellSplitsNothing) {
+  EXPECT_EQ(QuoteForShell({u"/var/lib/Orvanta/linux_agent", u"-a"}),
+            u"'/var/lib/Orvanta/linux_agent' '-a'");
+  EXPECT_EQ(QuoteForShell({u"/var/lib/it's here/a b", u"$(x)"}),
+            u"'/var/lib/it'\\''s here/a b' '$(x)'");
+  EXPECT_EQ(QuoteForShell({}), u"");
+}
+
+// The whole run against the local server, in the sandbox.
+struct RunCase {
+  const char* label;
+  Launcher launcher;
+  const char* fakeMode;
+  int installerExit;
+  std::uint32_t code;          // of the run; 0 for success
+  std::size_t launcherCalls;   // records of the fake
+  std::size_t installerRuns;   // lines "argv:" in the report
+  bool direct;                 // the direct-start line was logged
+};
+
+TEST(RunUpdateLogicTest, AFoundUpdateIsFetchedIntoTheWorkDirectoryAndStarted) {
+  if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
+  const RunCase cases[] = {
+      {"launcher runs it", Launcher::kFake, "inline0", 0, 0, 1, 1, false},
+      {"launcher exits 3", Launcher::kFake, "exit3", 0, 0, 1, 1, true},
+      {"launcher killed", Launcher::kFake, "killed", 0, kLauncherEndedWithoutExitCode, 1, 0, false},
+      {"launcher cannot start", Launcher::kNotStartable, "inline0", 0, ChildProcess::kStartFailed,
+       0, 0, false},
+      {"no launcher", Launcher::kAbsent, "inline0", 0, 0, 0, 1, true},
+      {"no launcher, installer exits 7", Launcher::kAbsent, "inline0", 7, 0, 0, 1, true},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(InSandbox(c.launcher, [&] {
+      setenv(Fake::kModeVariable, c.fakeMode, 1);
+      setenv(Fake::kRecordVariable, kFakeCalls, 1);
+      HttpServer server;
+      const std::string installer = SignedInstaller(c.installerExit);
+      server.Put("/build/linux_agent", {.body = installer});
+      HostTest::TraceKit::Clear();
+      RunUpdateLogic run;
+      Counted counted;
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))), c.code);
+      EXPECT_EQ(counted.lookups, 1);
+
+      std::vector<std::string> expected = {"[AutoUpdate] Update to version '26.11.43601.1' (url:'" +
+                                           server.Url("/build") + "')."};
+      if (c.launcher != Launcher::kAbsent) {
+        expected.push_back("[AutoUpdate] Running installer using systemd-run.");
+      }
+      if (c.direct) expected.push_back("[AutoUpdate] Running installer directly.");
+      EXPECT_EQ(TakeLines(), expected);
+
+      EXPECT_EQ(ReadFile(kInstallerPath), installer);
+      struct stat status {};
+      ASSERT_EQ(stat(kInstallerPath, &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+      const Fake::Calls calls = Fake::ReadCalls(kFakeCalls);
+      ASSERT_EQ(calls.size(), c.launcherCalls);
+      if (!calls.empty()) {
+        EXPECT_EQ(calls[0], (std::vector<std::string>{
+                                "/usr/local/sbin/systemd-run", "--no-ask-password", "--description",
+                                "Orvanta live update", "/bin/bash", "-c",
+                                "'/var/lib/Orvanta/linux_agent' '-a' '--auto-update' "
+                                "'--skip-registration'"}));
+      }
+      std::string report;
+      for (std::size_t i = 0; i < c.installerRuns; ++i) {
+        report += "argv:/var/lib/Orvanta/linux_agent -a --auto-update --skip-registration\n"
+                  "cwd:/var/lib/Orvanta\nuid:0\n";
+      }
+      EXPECT_EQ(ReadFile(kReport), report);
+    }));
+  }
+}
+
+TEST(RunUpdateLogicTest, ABadInstallerFailsAfterThreeAttemptsAndLeavesNoFile) {
+  EXPECT_TRUE(InSandbox(Launcher::kFake, [] {
+    HttpServer server;
+    server.Put("/build/linux_agent", {.body = std::string(9000, 'x')});
+    RunUpdateLogic run;
+    Counted counted;
+    try {
+      run.Run(counted.Environment(server.Url("/build")));
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), EnterpriseInstaller::kFileNotFetched);
+      EXPECT_TRUE(error.Contains(0x4000D)) << std::hex << error.GetCode();
+    }
+    std::size_t heads = 0;
+    for (const auto& request : server.Requests()) heads += request.method == "HEAD";
+    EXPECT_EQ(heads, 3u);
+    EXPECT_TRUE(std::filesystem::is_empty("/var/lib/Orvanta/Temp"));
+    EXPECT_FALSE(std::filesystem::exists(kInstallerPath));
+    EXPECT_TRUE(Fake::ReadCalls(kFakeCalls).empty());
+  }));
+}
+
+TEST(RunUpdateLogicTest, AWorkDirectoryNameThatIsNoPlainNameFailsBeforeAnyRequest) {
+  EXPECT_TRUE(InSandbox(Launcher::kFake, [] {
+    HttpServer server;
+    server.Put("/build/linux_agent", {.body = "x"});
+    RunUpdateLogic run;
+    Counted counted;
+    EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"), true, u"a/b")),
+              kTempDirectoryError);
+    EXPECT_TRUE(server.Requests().empty());
+  }));
+}
+
+TEST(RunUpdateLogicTest, ACancelDuringTheDownloadEndsItWithoutRetriesOrStarts) {
+  using namespace std::chrono_literals;
+  EXPECT_TRUE(InSandbox(Launcher::kFake, [] {
+    setenv(Fake::kRecordVariable, kFakeCalls, 1);
+    HttpServer server;
+    server.Put("/build/linux_agent", {.body = "x", .latency = 60s});
+    RunUpdateLogic run;
+    std::thread canceller([&] {
+      ASSERT_TRUE(server.WaitForRequests(1, 30s));
+      run.Cancel({});
+    });
+    Counted counted;
+    EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))),
+              EnterpriseInstaller::kWebCancelled);
+    canceller.join();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(Fake::ReadCalls(kFakeCalls).empty());
+  }));
+}
+
+}  // namespace
+}  // namespace AutoUpdate::Commands
