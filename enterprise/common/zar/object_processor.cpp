@@ -8,6 +8,7 @@
 #include "core/common/localized_text.h"
 #include "enterprise/common/async/action_adaptor.h"
 #include "enterprise/common/async/asynchronizer.h"
+#include "enterprise/common/async/error.h"
 #include "enterprise/common/async/job_composition.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/unit_difference.h"
@@ -58,11 +59,29 @@ class ObjectProcessingJob final : public Async::JobComposition<ObjectProcessingJ
   std::shared_ptr<Async::Job> ReadObject(const std::shared_ptr<const Mek::View::Unit>& object,
                                          Async::ActionHandler& handler) override {
     nothingRead_ = false;
-    return processor_.Process(*object, handler);
+    processed_.next = &handler;
+    return processor_.Process(*object, processed_);
   }
 
  private:
-  Common::Error AfterReport() {
+  // Stands between the sequence and the job of one Process, reused since one runs at a
+  // time. The sequence ends with the failure of the action itself, so the first failure of
+  // a processor is kept here to name it as the consumer's failure.
+  class ProcessedHandler final : public Async::ActionHandler {
+   public:
+    void Completed(const Common::Error& result) override {
+      if (Async::IsFailure(result) && failure.IsSuccess()) failure = result;
+      next->Completed(result);
+    }
+    Async::ActionHandler* next = nullptr;
+    Common::Error failure;
+  };
+
+  Common::Error AfterReport(const Common::Error& previous) {
+    if (Async::IsFailure(previous)) {
+      if (processed_.failure.IsSuccess()) return previous;
+      return ConsumerFailed(processed_.failure);
+    }
     if (!nothingRead_) return Common::Success;
     auto missing = [this](Async::ActionHandler& missingHandler) {
       return processor_.ProcessMissing(missingHandler);
@@ -78,6 +97,7 @@ class ObjectProcessingJob final : public Async::JobComposition<ObjectProcessingJ
   PostOffice& postOffice_;
   const Mek::Construction::UnitFactory& factory_;
   bool nothingRead_ = true;
+  ProcessedHandler processed_;
 };
 
 }  // namespace Zar::ObjectProcessingImpl

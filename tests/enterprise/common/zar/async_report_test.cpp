@@ -9,7 +9,6 @@
 
 #include "enterprise/common/async/error.h"
 #include "enterprise/common/async/waiting_handler.h"
-#include "enterprise/common/mek/fluent_unit_builder.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/view.h"
@@ -23,13 +22,7 @@ using ZarTest::Completion;
 using Units = std::vector<std::shared_ptr<const Mek::View::Unit>>;
 
 std::shared_ptr<const Mek::View::Unit> Numbered(std::uint32_t number) {
-  return Mek::Util::MakeUnitBuilder(*Mek::GetInMemoryUnitFactory())
-      .Composite()
-      .Property("N")
-      .DWord(number)
-      .End()
-      .End()
-      .GetUnit();
+  return ZarTest::DwordObject("N", number);
 }
 
 // Keeps every accepted action; refuses from the `refuseAt`-th offer on (1-based, 0: never).

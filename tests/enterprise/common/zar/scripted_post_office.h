@@ -1,4 +1,5 @@
 // A post office for tests of readers: reports a fixed list of objects, inline or on a thread.
+// Also the small objects those tests report.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "enterprise/common/async/base_job.h"
+#include "enterprise/common/mek/fluent_unit_builder.h"
+#include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "ext/include/zar/post_office.h"
 
 namespace ZarTest {
@@ -20,6 +23,18 @@ struct CompletionName {
     return param.param == Completion::kInline ? "Inline" : "Worker";
   }
 };
+
+// A composite {name: dword value}.
+inline std::shared_ptr<const Mek::View::Unit> DwordObject(const Mek::Name& name,
+                                                         std::uint32_t value) {
+  return Mek::Util::MakeUnitBuilder(*Mek::GetInMemoryUnitFactory())
+      .Composite()
+      .Property(name)
+      .DWord(value)
+      .End()
+      .End()
+      .GetUnit();
+}
 
 // Each Report hands the objects to the reader one at a time, then completes with `result`;
 // on a thread of its own in the worker mode, joined when the post office ends.
@@ -37,9 +52,10 @@ class ScriptedPostOffice final : public Zar::PostOffice {
     return nullptr;
   }
 
-  std::shared_ptr<Async::Job> Report(Core::EntryPoint, const Zar::ViewSpec&,
+  std::shared_ptr<Async::Job> Report(Core::EntryPoint, const Zar::ViewSpec& view,
                                      const std::shared_ptr<Zar::ReportReader>& reader,
                                      Async::ActionHandler& handler) override {
+    views.push_back(view);
     auto job = std::make_shared<IdleJob>();
     auto run = [objects = objects, result = result, reader, &handler] {
       for (const auto& object : objects) reader->ReadObject(*object);
@@ -55,6 +71,8 @@ class ScriptedPostOffice final : public Zar::PostOffice {
 
   std::vector<std::shared_ptr<const Mek::View::Unit>> objects;
   Common::Error result;
+  // The view of every report asked for, in order.
+  std::vector<Zar::ViewSpec> views;
 
  private:
   class IdleJob final : public Async::BaseJob {
