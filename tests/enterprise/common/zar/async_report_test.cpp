@@ -13,7 +13,7 @@
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/view.h"
 #include "enterprise/common/zar/objects_reader.h"
-#include "tests/enterprise/common/zar/scripted_post_office.h"
+#include "tests/enterprise/common/zar/scripted_store.h"
 
 namespace Zar {
 namespace {

@@ -3,110 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "enterprise/common/async/waiting_handler.h"
-#include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/zar/async_report.h"
 #include "enterprise/common/zar/get_object_key.h"
-#include "tests/enterprise/common/zar/scripted_post_office.h"
+#include "tests/enterprise/common/zar/scripted_store.h"
 
 namespace Zar {
 namespace {
 
 using ZarTest::Completion;
-
-// A record whose "ID" composite is its key.
-std::shared_ptr<const Mek::View::Unit> Record(std::uint64_t id, const char16_t* version) {
-  return Mek::Util::MakeUnitBuilder(*Mek::GetInMemoryUnitFactory())
-      .Composite()
-      .Property("ID")
-      .Composite()
-      .Trait("PrimaryKey")
-      .Nil()
-      .End()
-      .Property("SequencedID")
-      .QWord(id)
-      .End()
-      .End()
-      .Property("Version")
-      .String(Common::String(version))
-      .End()
-      .End()
-      .GetUnit();
-}
-
-// Logs every call with its inputs; each completes with `result`, on a thread of its own in
-// the worker mode. The log shows whether a call came before the previous one completed.
-class ScriptedRegistry final : public ObjectRegistry {
- public:
-  struct Call {
-    std::string kind;
-    std::shared_ptr<const Mek::View::Unit> key, patch, object;
-    bool previousCompleted;
-  };
-
-  explicit ScriptedRegistry(Completion completion) : completion_(completion) {}
-  ~ScriptedRegistry() override {
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  std::shared_ptr<Async::Job> Register(const Mek::View::Unit& object,
-                                       Async::ActionHandler& handler) override {
-    return Arrive({"Register", nullptr, nullptr, Copy(object), false}, handler);
-  }
-  std::shared_ptr<Async::Job> Unregister(const Mek::View::Unit& key,
-                                         Async::ActionHandler& handler) override {
-    return Arrive({"Unregister", Copy(key), nullptr, nullptr, false}, handler);
-  }
-  std::shared_ptr<Async::Job> Update(const Mek::View::Unit& key, const Mek::View::Unit& patch,
-                                     Async::ActionHandler& handler) override {
-    return Arrive({"Update", Copy(key), Copy(patch), nullptr, false}, handler);
-  }
-
-  std::vector<Call> Calls() {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
-  Common::Error result;
-
- private:
-  static std::shared_ptr<const Mek::View::Unit> Copy(const Mek::View::Unit& unit) {
-    return Mek::Util::CopyUnit(unit, *Mek::GetInMemoryUnitFactory());
-  }
-
-  std::shared_ptr<Async::Job> Arrive(Call call, Async::ActionHandler& handler) {
-    {
-      std::lock_guard lock(mutex_);
-      call.previousCompleted = completed_ == calls_.size();
-      calls_.push_back(std::move(call));
-    }
-    auto complete = [this, &handler, outcome = result] {
-      {
-        std::lock_guard lock(mutex_);
-        ++completed_;
-      }
-      handler.Completed(outcome);
-    };
-    if (completion_ == Completion::kInline) {
-      complete();
-    } else {
-      threads_.emplace_back(complete);
-    }
-    return nullptr;
-  }
-
-  const Completion completion_;
-  std::mutex mutex_;
-  std::vector<Call> calls_;
-  std::size_t completed_ = 0;
-  std::vector<std::thread> threads_;
-};
 
 class WritePathTest : public ::testing::TestWithParam<Completion> {
  protected:
@@ -119,11 +26,11 @@ class WritePathTest : public ::testing::TestWithParam<Completion> {
 
   const Mek::Construction::UnitFactory& factory_ = *Mek::GetInMemoryUnitFactory();
   ZarTest::ScriptedPostOffice postOffice_{GetParam()};
-  ScriptedRegistry registry_{GetParam()};
+  ZarTest::ScriptedRegistry registry_{GetParam()};
 };
 
 TEST_P(WritePathTest, NothingFoundRegistersTheObjectOnceUnderAKeyLookup) {
-  const auto object = Record(5, u"2.0");
+  const auto object = ZarTest::Record(5, u"2.0");
   ASSERT_TRUE(Write(*object).IsSuccess());
   const auto calls = registry_.Calls();
   ASSERT_EQ(calls.size(), 1U);
@@ -137,8 +44,8 @@ TEST_P(WritePathTest, NothingFoundRegistersTheObjectOnceUnderAKeyLookup) {
 }
 
 TEST_P(WritePathTest, EveryStoredMatchIsUpdatedWithTheNewKeyAfterThePreviousCompleted) {
-  const auto object = Record(5, u"2.0");
-  postOffice_.objects = {Record(5, u"1.0"), Record(5, u"2.0")};
+  const auto object = ZarTest::Record(5, u"2.0");
+  postOffice_.objects = {ZarTest::Record(5, u"1.0"), ZarTest::Record(5, u"2.0")};
   ASSERT_TRUE(Write(*object).IsSuccess());
   const auto calls = registry_.Calls();
   ASSERT_EQ(calls.size(), 2U);
@@ -155,12 +62,12 @@ TEST_P(WritePathTest, EveryStoredMatchIsUpdatedWithTheNewKeyAfterThePreviousComp
 
 TEST_P(WritePathTest, FailedUpdateIsAConsumerFailureAndFailedRegisterItsOwnError) {
   registry_.result = Common::Error(0xC0DE03, "registry failed", 3, "host", "Update", 3);
-  const auto object = Record(5, u"2.0");
+  const auto object = ZarTest::Record(5, u"2.0");
   const Common::Error registerFailure = Write(*object);
   EXPECT_TRUE(registerFailure.Contains(0xC0DE03));
   EXPECT_FALSE(registerFailure.Contains(kConsumerFailed));
 
-  postOffice_.objects = {Record(5, u"1.0"), Record(5, u"1.5")};
+  postOffice_.objects = {ZarTest::Record(5, u"1.0"), ZarTest::Record(5, u"1.5")};
   const Common::Error updateFailure = Write(*object);
   EXPECT_EQ(updateFailure.GetCode(), kConsumerFailed);
   EXPECT_EQ(updateFailure.GetSubError(), registry_.result);
@@ -170,7 +77,7 @@ TEST_P(WritePathTest, FailedUpdateIsAConsumerFailureAndFailedRegisterItsOwnError
 
 TEST_P(WritePathTest, FailedReportEndsTheJobWithoutAskingTheRegistry) {
   postOffice_.result = Common::Error(0xC0DE04, "report failed", 4, "host", "Report", 4);
-  EXPECT_TRUE(Write(*Record(5, u"2.0")).Contains(0xC0DE04));
+  EXPECT_TRUE(Write(*ZarTest::Record(5, u"2.0")).Contains(0xC0DE04));
   EXPECT_TRUE(registry_.Calls().empty());
 }
 

@@ -8,7 +8,7 @@
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_getter.h"
 #include "enterprise/common/zar/service_not_available.h"
-#include "tests/enterprise/common/zar/scripted_post_office.h"
+#include "tests/enterprise/common/zar/scripted_store.h"
 
 namespace Zar {
 namespace {
