@@ -62,6 +62,11 @@ class ObjectStore final : public Zar::PostOffice,
   class Request;
 
  private:
+  std::shared_ptr<Async::Job> StartReport(Core::EntryPoint site, const Zar::ViewSpec& view,
+                                          const std::shared_ptr<Zar::ReportReader>& reader,
+                                          std::uint64_t since, Async::ActionHandler& handler,
+                                          StoreRequest kind);
+
   // Shared with the requests, so that a job outliving the store can still be cancelled.
   std::shared_ptr<State> state_;
 };
