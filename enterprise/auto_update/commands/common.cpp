@@ -7,7 +7,9 @@
 #include "core/common/string_utils.h"
 #include "enterprise/common/mek/const_unit.h"
 #include "enterprise/common/mek/value_getter.h"
+#include "enterprise/common/mek/value_constraint.h"
 #include "enterprise/common/runtime/service_holder.h"
+#include "enterprise/common/zar/objects_reader.h"
 
 namespace AutoUpdate::Commands {
 namespace {
@@ -67,14 +69,38 @@ Common::String RunUpdate::GetName() {
   return Localized(Common::MessageKey::AutoUpdateRunUpdateName);
 }
 
-StoreServices GetStoreServices(Vex::CommandBase& command) {
+Zar::SynchronousDataStore MakeStoreClient(Vex::CommandBase& command) {
   const Runtime::ServiceHolder holder(command.GetActivityContext().GetHostServices());
   Zar::ObjectRegistry* objectRegistry = holder.GetObjectRegistry();
-  return {objectRegistry, holder.GetPostOffice()};
+  return Zar::SynchronousDataStore(holder.GetPostOffice(), objectRegistry);
+}
+
+Core::EntryPoint MakeCallSite(Common::LineTag tag, const char* file, const char*,
+                              std::uint32_t line) {
+  Core::EntryPoint site;
+  site.lineTag = tag;
+  site.file = file;
+  site.line = line;
+  return site;
 }
 
 CurrentBuildInfo GetCurrentBuildInfo() {
   return {kLinuxOs, kX64Arch, Common::Version(26, 11, 43601, 0)};
+}
+
+std::unique_ptr<Dto::Update> FindNewerUpdate(Zar::SynchronousDataStore& store,
+                                             const CurrentBuildInfo& current) {
+  const Mek::Construction::UnitFactory& factory = store.GetObjectsFactory();
+  Mek::MutableUnit pattern(Mek::MutableUnit::NewComposite{}, &factory);
+  pattern.ApplyConstraint(std::make_unique<Mek::Detail::IsConstraint>(Dto::Update::TypeName()));
+  pattern[Dto::Update::ArchName()].Put(factory.CreateDword(current.arch));
+  pattern[Dto::Update::OSName()].Put(factory.CreateDword(current.os));
+
+  std::vector<std::shared_ptr<const Mek::View::Unit>> reported;
+  Zar::ObjectsReader<std::vector<std::shared_ptr<const Mek::View::Unit>>> reader(factory,
+                                                                                 reported);
+  store.Report(MakeCallSite(ERROR_LOCATION), Zar::ViewSpec{pattern.GetShared(), nullptr}, reader);
+  return SelectNewerUpdate(reported, current, &factory);
 }
 
 std::unique_ptr<Dto::Update> SelectNewerUpdate(

@@ -15,11 +15,8 @@
 #include "core/common/version.h"
 #include "enterprise/auto_update/dto/update_records.h"
 #include "enterprise/common/vex/command/typified_command.h"
-
-namespace Zar {
-class ObjectRegistry;
-class PostOffice;
-}  // namespace Zar
+#include "enterprise/common/zar/synchronous_data_store.h"
+#include "ext/include/core/entry_point.h"
 
 namespace AutoUpdate::Commands {
 
@@ -52,13 +49,13 @@ class RunUpdate : public virtual Vex::TypifiedCommand<Dto::Empty, void> {
   Common::String GetName() override;
 };
 
-// The object store's components of the command's host services: the object registry is
-// asked first, then the post office; a missing one throws the service holder's error.
-struct StoreServices {
-  Zar::ObjectRegistry* objectRegistry;
-  Zar::PostOffice* postOffice;
-};
-StoreServices GetStoreServices(Vex::CommandBase& command);
+// The store client over the object registry and the post office of the command's host
+// services, asked in this order; a missing one throws the service holder's error.
+Zar::SynchronousDataStore MakeStoreClient(Vex::CommandBase& command);
+
+// The call site of a store request, from ERROR_LOCATION; no byte buffer.
+Core::EntryPoint MakeCallSite(Common::LineTag tag, const char* file, const char* function,
+                              std::uint32_t line);
 
 // This build: the platform codes stored update records are selected by, and the version a
 // record must exceed.
@@ -75,6 +72,11 @@ CurrentBuildInfo GetCurrentBuildInfo();
 // built over a deep copy made with `factory` and the default error handler. Versions are
 // read as digits only: a text such as "-1" is no version and never newer. A missing or
 // non-text "Version" throws the plain-object model's error.
+// One report of the stored updates for the current platform ("Is", "OS" and "Arch"), and
+// SelectNewerUpdate over them with the store's objects factory. Failures are thrown.
+std::unique_ptr<Dto::Update> FindNewerUpdate(Zar::SynchronousDataStore& store,
+                                             const CurrentBuildInfo& current);
+
 std::unique_ptr<Dto::Update> SelectNewerUpdate(
     const std::vector<std::shared_ptr<const Mek::View::Unit>>& reported,
     const CurrentBuildInfo& current, const Mek::Construction::UnitFactory* factory);

@@ -3,13 +3,12 @@
 
 #include "enterprise/auto_update/commands/create_update_logic.h"
 
-#include "enterprise/common/vex/utils/not_supported_yet.h"
-
 namespace AutoUpdate::Commands {
 
 void CreateUpdateLogic::RunLogic() {
-  static_cast<void>(GetStoreServices(*this));
-  throw Vex::MakeNotSupportedYetError();
+  const Zar::SynchronousDataStore store = MakeStoreClient(*this);
+  // The record's "ID", marked "PrimaryKey", is the key the store updates by.
+  store.StoreOrUpdate(MakeCallSite(ERROR_LOCATION), GetArgument().Branch());
 }
 
 }  // namespace AutoUpdate::Commands

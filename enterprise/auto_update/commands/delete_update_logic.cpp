@@ -7,8 +7,6 @@
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/value_constraint.h"
 #include "enterprise/common/mek/value_getter.h"
-#include "enterprise/common/mek/view_unit_factory.h"
-#include "enterprise/common/vex/utils/not_supported_yet.h"
 #include "ext/include/logging/log"
 
 namespace AutoUpdate::Commands {
@@ -35,12 +33,12 @@ std::shared_ptr<Mek::Construction::Unit> MakeDeletionPattern(
 }
 
 void DeleteUpdateLogic::RunLogic() {
-  static_cast<void>(GetStoreServices(*this));
+  const Zar::SynchronousDataStore store = MakeStoreClient(*this);
   const std::uint64_t id = ReadSequencedId(GetArgument());
   const std::shared_ptr<Mek::Construction::Unit> pattern =
-      MakeDeletionPattern(id, Mek::GetViewUnitFactory());
+      MakeDeletionPattern(id, &store.GetObjectsFactory());
   LogPrintf(nullptr, 2, "[AutoUpdate] DeleteUpdateLogic: %llu", static_cast<unsigned long long>(id));
-  throw Vex::MakeNotSupportedYetError();
+  store.DeleteBySpec(MakeCallSite(ERROR_LOCATION), Zar::ViewSpec{pattern, nullptr});
 }
 
 }  // namespace AutoUpdate::Commands

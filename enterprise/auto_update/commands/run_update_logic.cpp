@@ -20,7 +20,6 @@
 #include "core/include/file/file_error.h"
 #include "enterprise/common/child_process/control.h"
 #include "enterprise/common/child_process/parameters.h"
-#include "enterprise/common/vex/utils/not_supported_yet.h"
 #include "enterprise/installer/installation_files/impl/http_proxy_settings.h"
 #include "enterprise/installer/installation_files/impl/signed_linux_web_installation_files.h"
 #include "enterprise/installer/installation_files/impl/unattended_retry.h"
@@ -131,12 +130,11 @@ Common::String QuoteForShell(const std::vector<Common::String>& arguments) {
 }
 
 void RunUpdateLogic::RunLogic() {
-  static_cast<void>(GetStoreServices(*this));
+  Zar::SynchronousDataStore store = MakeStoreClient(*this);
+  const CurrentBuildInfo current = GetCurrentBuildInfo();
   const char16_t* company = Common::GetLocalizedText(Common::MessageKey::CompanyKeyName);
   Environment environment;
-  environment.lookup = []() -> std::unique_ptr<Dto::Update> {
-    throw Vex::MakeNotSupportedYetError();
-  };
+  environment.lookup = [&store, &current] { return FindNewerUpdate(store, current); };
   environment.companyName = company != nullptr ? company : u"";
   Run(environment);
 }
