@@ -72,9 +72,10 @@ void QueryOptions(Configuration::OptionAddon& addon, std::vector<std::string>& l
 
 }  // namespace
 
-std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services) {
+std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services,
+                                    std::int32_t traceLevel) {
   std::vector<std::string> lines;
-  addon.Initialize({nullptr, 2});
+  addon.Initialize({nullptr, traceLevel});
   lines.push_back("version " + std::to_string(addon.GetVersion()));
   if (auto* factoryAddon = CastTo<Vex::FactoryAddon>(addon, "PN3Vex12FactoryAddonE")) {
     QueryFactory(*factoryAddon, services, lines);

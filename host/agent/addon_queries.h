@@ -1,6 +1,7 @@
 // Host side: what the agent asks of each addon it took, as lines of a report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,11 @@
 
 namespace HostAgent {
 
-// Initializes the addon (no loader provider, trace level 2), then asks it through each
+// Initializes the addon (no loader provider, the trace level), then asks it through each
 // interface it answers: a factory addon for its factory, which is released again, a type
 // declaration addon for its types, an option addon for a provider, its type name and
 // default. Each answer is one line; a failure is a line too.
-std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services);
+std::vector<std::string> QueryAddon(Core::Addon& addon, Runtime::ComponentRegistry* services,
+                                    std::int32_t traceLevel = 2);
 
 }  // namespace HostAgent
