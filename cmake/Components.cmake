@@ -30,6 +30,30 @@ function(wendrel_link_whole target)
   endforeach()
 endfunction()
 
+# wendrel_plugin(<target> OUTPUT_NAME <name> COMPONENTS ... [ZIP <zip> RESOURCES <target>])
+# A plug-in: the entry component enterprise_core_addons_entry as objects and the given
+# components linked whole, nothing exported but LoadAddons, its resource module attached.
+# The entry goes in as objects since --exclude-libs hides every symbol taken from an
+# archive, and its LoadAddons is the one that must stay visible.
+function(wendrel_plugin name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;ZIP;RESOURCES" "COMPONENTS" ${ARGN})
+  # CMake wants one source of the target's own; the components bring the code.
+  set(_unit ${WENDREL_GENERATED_DIR}/plugin_unit.cpp)
+  file(CONFIGURE OUTPUT ${_unit} CONTENT "// The plug-in is made of its components, linked whole.\n")
+  add_library(${name} SHARED ${_unit} $<TARGET_OBJECTS:enterprise_core_addons_entry>)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+  wendrel_link_whole(${name} ${ARG_COMPONENTS})
+  target_link_options(${name} PRIVATE
+    ${WENDREL_NO_UNDEFINED} -Wl,--exclude-libs,ALL -Wl,-Bsymbolic
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libwendrel.map)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libwendrel.map)
+  if(ARG_ZIP)
+    wendrel_attach_resources(${name} ZIP ${ARG_ZIP} RESOURCES ${ARG_RESOURCES})
+  else()
+    wendrel_attach_resources(${name})
+  endif()
+endfunction()
+
 # A program made of its sources and whole components, with includes rooted at the repository.
 function(wendrel_program name sources links)
   add_executable(${name} ${sources})

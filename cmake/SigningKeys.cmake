@@ -40,30 +40,21 @@ wendrel_make_key_pair(foreign_key ${_rsa2048})
 wendrel_make_key_pair(rsa1024_key genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024)
 wendrel_make_key_pair(dsa_key dsaparam -genkey -noout 2048)
 
-set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS ON CACHE INTERNAL "")
-set(_key_arrays "")
-foreach(_index 1 2)
-  set(_file "${WENDREL_SIGNING_KEY${_index}}")
-  if("${_file}" STREQUAL "")
-    set(_file ${WENDREL_TEST_KEY_DIR}/signing_key${_index}.der)
-  else()
-    set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS OFF CACHE INTERNAL "")
-    if(NOT EXISTS ${_file})
-      message(FATAL_ERROR "WENDREL_SIGNING_KEY${_index}: ${_file} does not exist")
+# Writes `output`, the source of the built-in keys, from the two DER files.
+function(wendrel_write_signing_keys output)
+  set(_key_arrays "")
+  foreach(_file IN LISTS ARGN)
+    file(SIZE ${_file} _size)
+    if(NOT _size EQUAL 294)
+      message(FATAL_ERROR "${_file} has ${_size} bytes, not 294")
     endif()
-  endif()
-  file(SIZE ${_file} _size)
-  if(NOT _size EQUAL 294)
-    message(FATAL_ERROR "WENDREL_SIGNING_KEY${_index}: ${_file} has ${_size} bytes, not 294")
-  endif()
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_file})
-  file(READ ${_file} _hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
-  string(APPEND _key_arrays "    Detail::SigningKey{${_bytes}},\n")
-endforeach()
-
-file(CONFIGURE OUTPUT ${WENDREL_GENERATED_DIR}/signing_keys.cpp
-     CONTENT "// The built-in installer verification keys, generated from the build's key files.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_file})
+    file(READ ${_file} _hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+    string(APPEND _key_arrays "    Detail::SigningKey{${_bytes}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${output}
+       CONTENT "// The built-in installer verification keys, generated from the build's key files.
 #include \"tarnix/boot/bootstrap/signcheck/signing_keys.h\"
 
 namespace Tarnix::Bootstrap::Detail {
@@ -76,3 +67,24 @@ ${_key_arrays}  };
 
 }  // namespace Tarnix::Bootstrap::Detail
 ")
+endfunction()
+
+set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS ON CACHE INTERNAL "")
+set(_key_files "")
+foreach(_index 1 2)
+  set(_file "${WENDREL_SIGNING_KEY${_index}}")
+  if("${_file}" STREQUAL "")
+    set(_file ${WENDREL_TEST_KEY_DIR}/signing_key${_index}.der)
+  else()
+    set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS OFF CACHE INTERNAL "")
+    if(NOT EXISTS ${_file})
+      message(FATAL_ERROR "WENDREL_SIGNING_KEY${_index}: ${_file} does not exist")
+    endif()
+  endif()
+  list(APPEND _key_files ${_file})
+endforeach()
+wendrel_write_signing_keys(${WENDREL_GENERATED_DIR}/signing_keys.cpp ${_key_files})
+# The test keys whatever the build was given, for the end-to-end plug-in.
+wendrel_write_signing_keys(${WENDREL_GENERATED_DIR}/signing_test_keys.cpp
+                           ${WENDREL_TEST_KEY_DIR}/signing_key1.der
+                           ${WENDREL_TEST_KEY_DIR}/signing_key2.der)

@@ -230,7 +230,14 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     return StepStatus::kHostFailed;
   }
 
-  const std::shared_ptr<Mek::View::Unit> defaults = factory->CreateDefaultArgument();
+  std::shared_ptr<Mek::View::Unit> defaults;
+  try {
+    defaults = factory->CreateDefaultArgument();
+  } catch (const Common::Error& error) {
+    PrintChain(name, error);
+    PrintJournal();
+    return StepStatus::kCommandFailed;
+  }
   if (defaults == nullptr) {
     std::printf("host: %s: the factory gives no default argument\n", name);
     return StepStatus::kHostFailed;

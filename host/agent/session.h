@@ -50,6 +50,9 @@ class Session {
   // `step` is the step's name followed by its words.
   StepStatus RunStep(const std::vector<std::string>& step);
 
+  // The host's components, for the process's options.
+  ComponentRegistry& GetServices() noexcept { return services_; }
+
  private:
   StepStatus List();
   StepStatus RunCommand(const char* name, const std::string& typeId,

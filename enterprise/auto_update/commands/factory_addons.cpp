@@ -1,4 +1,6 @@
 // The factory addons of the three update commands and their generated factories.
+#define COMMON_SOURCE_NAME "enterprise/auto_update/commands/factory_addons"
+
 #include "enterprise/auto_update/commands/factory_addons.h"
 
 #include <string>
@@ -7,6 +9,7 @@
 #include "enterprise/auto_update/commands/delete_update_logic.h"
 #include "enterprise/auto_update/commands/run_update_logic.h"
 #include "enterprise/auto_update/dto/update_records.h"
+#include "enterprise/common/vex/command/foreign_exception.h"
 
 namespace AutoUpdate::Commands {
 namespace {
@@ -23,8 +26,16 @@ class GeneratedFactory : public Vex::Factories::Basic<Logic> {
  public:
   using Vex::Factories::Basic<Logic>::Basic;
 
+  // The interface has no error to answer with: other exceptions leave as the Common::Error
+  // they stand for, which the host knows.
   std::shared_ptr<Mek::View::Unit> CreateDefaultArgument() override {
-    return std::shared_ptr<Mek::View::Unit>(Record(this->GetUnitFactory()).ExportUnit());
+    try {
+      return std::shared_ptr<Mek::View::Unit>(Record(this->GetUnitFactory()).ExportUnit());
+    } catch (const Common::Error&) {
+      throw;
+    } catch (...) {
+      throw Vex::DescribeForeignException("CreateDefaultArgument");
+    }
   }
 };
 
