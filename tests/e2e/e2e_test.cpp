@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,23 @@ TEST(E2eTest, WithoutAnUpdateACancelledRunEndsAsNotFound) {
   }
   EXPECT_TRUE(traced) << scenario.Output();
   EXPECT_TRUE(scenario.Server().Requests().empty());
+}
+
+TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrStarts) {
+  using namespace std::chrono_literals;
+  E2eScenario scenario;
+  scenario.Server().Put("/build/linux_agent",
+                        {.body = Signed(Payload(scenario.Report(), 0)), .latency = 60s});
+  RUN_OR_SKIP(scenario, "fake",
+              Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run", "cancel-after=500"}}));
+  EXPECT_EQ(scenario.ExitCode(), 1);
+  const std::vector<std::uint32_t> chain = scenario.ChainOf("run");
+  ASSERT_EQ(chain.size(), 2u) << scenario.Output();
+  EXPECT_TRUE(chain[0] == 0x1350032u || chain[0] == 0x135005Eu) << std::hex << chain[0];
+  EXPECT_EQ(chain[1], 0x1760006u);
+  EXPECT_EQ(scenario.Server().Requests().size(), 1u);
+  EXPECT_TRUE(Fake::ReadCalls(scenario.Scratch("fake-calls")).empty());
+  EXPECT_TRUE(ReadFile(scenario.Report()).empty());
 }
 
 TEST(E2eTest, AHostWithoutAComponentOrAUnitFactoryFailsTheRun) {
