@@ -9,8 +9,9 @@
 // without one does.
 //
 // A step is a name followed by its field=value words; the next word without '=' starts the
-// next step. Every step runs; the exit code is the status of the first one that failed, 0
-// when none did. The plug-in is never unloaded.
+// next step. Every step runs; the exit code is the status of the first one that failed (of
+// those in the background, after all others), 0 when none did. The plug-in is never
+// unloaded.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
       const auto status = static_cast<int>(session.RunStep(step));
       if (exitCode == 0) exitCode = status;
     }
+    const auto background = static_cast<int>(session.JoinBackground());
+    if (exitCode == 0) exitCode = background;
   }
   std::fflush(stdout);
   return exitCode;

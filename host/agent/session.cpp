@@ -141,8 +141,37 @@ Session::Session(Core::LoadAddonsFunction loadAddons, int traceLevel) : traceLev
 }
 
 Session::~Session() {
+  JoinBackground();
   // The factories are the addons', which go with the registrar.
   factories_.clear();
+}
+
+StepStatus Session::JoinBackground() {
+  StepStatus first = StepStatus::kPassed;
+  for (std::future<StepStatus>& step : background_) {
+    const StepStatus status = step.get();
+    if (first == StepStatus::kPassed) first = status;
+  }
+  background_.clear();
+  return first;
+}
+
+StepStatus Session::StartCommand(const char* name, const std::string& typeId,
+                                 std::map<std::string, std::string> fields,
+                                 std::uint32_t cancelAfterMs) {
+  const auto after = fields.find("after");
+  if (after == fields.end()) return RunCommand(name, typeId, fields, cancelAfterMs);
+  std::uint64_t delay = 0;
+  if (!ParseNumber(after->second, 0xFFFFFFFFu, delay)) {
+    std::printf("host: %s: after takes a number of milliseconds\n", name);
+    return StepStatus::kBadStep;
+  }
+  fields.erase(after);
+  background_.push_back(std::async(std::launch::async, [=, this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return RunCommand(name, typeId, fields, cancelAfterMs);
+  }));
+  return StepStatus::kPassed;
 }
 
 StepStatus Session::RunStep(const std::vector<std::string>& step) {
@@ -167,9 +196,9 @@ StepStatus Session::RunStep(const std::vector<std::string>& step) {
   if (name == "create") {
     fields.try_emplace("os", "1");
     fields.try_emplace("arch", "1");
-    return RunCommand("create", kCreateUpdate, fields, 0);
+    return StartCommand("create", kCreateUpdate, fields, 0);
   }
-  if (name == "delete") return RunCommand("delete", kDeleteUpdate, fields, 0);
+  if (name == "delete") return StartCommand("delete", kDeleteUpdate, fields, 0);
   if (name == "run") {
     std::uint64_t cancelAfter = 0;
     const auto found = fields.find("cancel-after");
@@ -180,7 +209,7 @@ StepStatus Session::RunStep(const std::vector<std::string>& step) {
       }
       fields.erase(found);
     }
-    return RunCommand("run", kRunUpdate, fields, static_cast<std::uint32_t>(cancelAfter));
+    return StartCommand("run", kRunUpdate, fields, static_cast<std::uint32_t>(cancelAfter));
   }
   std::printf("host: unknown step \"%s\"\n", name.c_str());
   return StepStatus::kBadStep;
@@ -196,7 +225,10 @@ StepStatus Session::List() {
   }
   for (const auto& addon : registrar_.GetKept()) {
     // The query releases a factory it got; a later command step gets a new one.
-    factories_.clear();
+    {
+      const std::lock_guard lock(factoriesMutex_);
+      factories_.clear();
+    }
     for (const std::string& line : QueryAddon(*addon, &services_, traceLevel_)) {
       types += line.rfind("declares the type ", 0) == 0;
       factories += line.rfind("factory: type ", 0) == 0;
@@ -213,18 +245,7 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
                                const std::map<std::string, std::string>& fields,
                                std::uint32_t cancelAfterMs) {
   if (!loaded_) return StepStatus::kHostFailed;
-  Vex::CommandFactory*& factory = factories_[typeId];
-  for (const auto& addon : registrar_.GetKept()) {
-    if (factory != nullptr) break;
-    auto* factoryAddon =
-        static_cast<Vex::FactoryAddon*>(const_cast<void*>(addon->Cast("PN3Vex12FactoryAddonE")));
-    Vex::CommandFactory* candidate = nullptr;
-    if (factoryAddon == nullptr || !factoryAddon->GetFactory(&services_, candidate).IsSuccess() ||
-        candidate == nullptr) {
-      continue;
-    }
-    if (Common::GuidToString(candidate->GetTypeId()) == typeId) factory = candidate;
-  }
+  Vex::CommandFactory* factory = FindFactory(typeId);
   if (factory == nullptr) {
     std::printf("host: %s: the plug-in offers no factory of %s\n", name, typeId.c_str());
     return StepStatus::kHostFailed;
@@ -288,6 +309,23 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
   PrintChain(name, result);
   PrintJournal();
   return result.IsSuccess() ? StepStatus::kPassed : StepStatus::kCommandFailed;
+}
+
+Vex::CommandFactory* Session::FindFactory(const std::string& typeId) {
+  const std::lock_guard lock(factoriesMutex_);
+  Vex::CommandFactory*& factory = factories_[typeId];
+  for (const auto& addon : registrar_.GetKept()) {
+    if (factory != nullptr) break;
+    auto* factoryAddon =
+        static_cast<Vex::FactoryAddon*>(const_cast<void*>(addon->Cast("PN3Vex12FactoryAddonE")));
+    Vex::CommandFactory* candidate = nullptr;
+    if (factoryAddon == nullptr || !factoryAddon->GetFactory(&services_, candidate).IsSuccess() ||
+        candidate == nullptr) {
+      continue;
+    }
+    if (Common::GuidToString(candidate->GetTypeId()) == typeId) factory = candidate;
+  }
+  return factory;
 }
 
 StepStatus Session::Dump() {

@@ -13,10 +13,15 @@
 //   delete seq=               DeleteUpdate
 //   run [cancel-after=ms]     RunUpdate, cancelled through its activity after ms
 //   dump                      the object store's log and records
+//
+// A command step with the field after=ms runs on a thread of its own once ms have passed,
+// while the next steps go on; JoinBackground waits for such steps.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,11 +58,19 @@ class Session {
   // The host's components, for the process's options.
   ComponentRegistry& GetServices() noexcept { return services_; }
 
+  // Waits for the steps that run in the background; the status of the first of them that
+  // failed, kPassed when none did.
+  StepStatus JoinBackground();
+
  private:
   StepStatus List();
   StepStatus RunCommand(const char* name, const std::string& typeId,
                         const std::map<std::string, std::string>& fields,
                         std::uint32_t cancelAfterMs);
+  // RunCommand now, or on a thread of its own after the field "after" when it is given.
+  StepStatus StartCommand(const char* name, const std::string& typeId,
+                          std::map<std::string, std::string> fields, std::uint32_t cancelAfterMs);
+  Vex::CommandFactory* FindFactory(const std::string& typeId);
   StepStatus Dump();
   // The log lines and trace records since the last call.
   void PrintJournal();
@@ -66,8 +79,11 @@ class Session {
   Registrar registrar_;
   bool loaded_ = false;
   int traceLevel_;
+  // Guards the factories, which background steps look up too.
+  std::mutex factoriesMutex_;
   // By command type id (upper-case GUID text); borrowed from the factory addons.
   std::map<std::string, Vex::CommandFactory*> factories_;
+  std::vector<std::future<StepStatus>> background_;
 };
 
 }  // namespace HostAgent

@@ -1,0 +1,47 @@
+// End-to-end scenarios that take the run's own waits: a record stored during the wait for
+// one, and an installer the server does not have, fetched with every retry the policy allows.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_scenario.h"
+
+namespace {
+
+using namespace E2e;
+
+TEST(E2eSlowTest, ARecordStoredDuringTheWaitIsFoundByTheNextLookup) {
+  E2eScenario scenario;
+  const std::string installer = Signed(Payload(scenario.Report(), 0));
+  scenario.Server().Put("/build/linux_agent", {.body = installer});
+  std::vector<std::string> create = CreateStep("1", kNewer, scenario.BuildUrl());
+  create.push_back("after=2000");
+  RUN_OR_SKIP(scenario, "fake", Join({create, {"run", "dump"}}));
+  EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
+  EXPECT_TRUE(scenario.Printed(
+      "host: log: [AutoUpdate] Update is not found in ZAR. Wait for the update."));
+  EXPECT_FALSE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
+  std::size_t lookups = 0;
+  for (const std::string& line : Lines(scenario.Output())) {
+    lookups += line.find("host: store: operation") == 0 &&
+               line.find(" Report at enterprise/auto_update/commands/common:") != std::string::npos;
+  }
+  EXPECT_EQ(lookups, 2u);
+  EXPECT_EQ(ReadFile(scenario.Scratch("linux_agent")), installer);
+  EXPECT_FALSE(ReadFile(scenario.Report()).empty());
+}
+
+TEST(E2eSlowTest, AnInstallerTheServerLacksIsProbedThirtyThreeTimes) {
+  E2eScenario scenario;
+  RUN_OR_SKIP(scenario, "fake", Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run"}}));
+  EXPECT_EQ(scenario.ExitCode(), 1);
+  const std::vector<std::uint32_t> chain = scenario.ChainOf("run");
+  ASSERT_GE(chain.size(), 2u) << scenario.Output();
+  EXPECT_EQ(chain[0], 0x1350016u);
+  EXPECT_EQ(chain[1], 0x176001Bu);
+  // One probe and 30 retries, then one probe for each further attempt: the policy's count
+  // of retries is shared by all of them.
+  EXPECT_EQ(scenario.Requests("HEAD"), 33u);
+  EXPECT_EQ(scenario.Requests("GET"), 0u);
+}
+
+}  // namespace
