@@ -97,8 +97,11 @@ int main(int argc, char** argv) {
       session.GetServices().SetState(id, HostAgent::ComponentState::kMissing);
     }
     if (!session.IsLoaded()) exitCode = static_cast<int>(HostAgent::StepStatus::kHostFailed);
-    for (const std::vector<std::string>& step : steps) {
-      const auto status = static_cast<int>(session.RunStep(step));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      std::string words;
+      for (const std::string& word : steps[i]) words += " " + word;
+      std::printf("host: step %zu:%s\n", i + 1, words.c_str());
+      const auto status = static_cast<int>(session.RunStep(steps[i]));
       if (exitCode == 0) exitCode = status;
     }
     const auto background = static_cast<int>(session.JoinBackground());

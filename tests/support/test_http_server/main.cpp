@@ -2,7 +2,7 @@
 //
 //   wendrel_test_http_server [--tls CERT KEY] [--proxy] /path=FILE...
 //
-// It prints "port <n>" once it listens.
+// It prints "port <n>" once it listens, and every request it answered when it ends.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string ignored;
   while (std::getline(std::cin, ignored)) {
+  }
+  for (const TestSupport::RequestRecord& request : server.Requests()) {
+    std::printf("request %s %s%s%s\n", request.method.c_str(), request.path.c_str(),
+                request.range.empty() ? "" : " ", request.range.c_str());
   }
   return 0;
 }
