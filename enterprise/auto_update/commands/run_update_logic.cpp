@@ -178,7 +178,13 @@ void RunUpdateLogic::Run(const Environment& environment) {
         MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenTempDirectory", __LINE__)),
         __LINE__);
   }
-  ExtractInstaller(Common::StringFromUtf8(buildUrl.c_str()), *workDirectory);
+  ThrowIfCancelled(__LINE__);
+  // Both live until the installer has been started.
+  auto proxy = std::make_shared<Network::HttpProxySettings>();
+  static_cast<void>(proxy->Load());
+  const EnterpriseInstaller::TemporaryCertificateStorage certificates(kBundleCertificates);
+  ExtractInstaller(Common::StringFromUtf8(buildUrl.c_str()), *workDirectory,
+                   certificates.GetPath(), proxy);
 
   const Common::String installer = GetInstallerPath(*work);
   static_cast<void>(chmod(ToUtf8(installer).c_str(), 0700));
@@ -189,14 +195,11 @@ void RunUpdateLogic::Run(const Environment& environment) {
   StartInstaller(direct);
 }
 
-void RunUpdateLogic::ExtractInstaller(const Common::String& buildUrl, rio_dir& workDirectory) {
-  ThrowIfCancelled(__LINE__);
-  // The certificate file goes with the extraction: nothing after it needs it.
-  auto proxy = std::make_shared<Network::HttpProxySettings>();
-  static_cast<void>(proxy->Load());
-  const EnterpriseInstaller::TemporaryCertificateStorage certificates(kBundleCertificates);
+void RunUpdateLogic::ExtractInstaller(const Common::String& buildUrl, rio_dir& workDirectory,
+                                      const std::string& caFile,
+                                      const std::shared_ptr<Network::HttpProxySettings>& proxy) {
   auto files = std::make_shared<EnterpriseInstaller::SignedLinuxWebInstallationFiles>(
-      buildUrl, certificates.GetPath(), proxy,
+      buildUrl, caFile, proxy,
       std::make_shared<EnterpriseInstaller::UnattendedRetry>(kRetriesPerUrl, kRetryPauseMs));
   {
     // Published before the flag is looked at: a cancel either sees the files or is seen.

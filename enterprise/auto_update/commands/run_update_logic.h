@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/common/string.h"
@@ -33,6 +34,10 @@ struct Parameters;
 namespace EnterpriseInstaller {
 class WebInstallationFiles;
 }  // namespace EnterpriseInstaller
+
+namespace Network {
+struct HttpProxySettings;
+}  // namespace Network
 
 namespace AutoUpdate::Commands {
 
@@ -94,7 +99,10 @@ class RunUpdateLogic : public RunUpdate, public Vex::CancelHandler {
   bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
   // 0x1760006 at `line` once cancelled.
   void ThrowIfCancelled(std::uint32_t line) const;
-  void ExtractInstaller(const Common::String& buildUrl, rio_dir& workDirectory);
+  // Three attempts of the signed extraction into the work directory.
+  void ExtractInstaller(const Common::String& buildUrl, rio_dir& workDirectory,
+                        const std::string& caFile,
+                        const std::shared_ptr<Network::HttpProxySettings>& proxy);
   void StartInstaller(const ChildProcess::Parameters& direct);
 
   // Auto-reset: a wait it ends clears it.
