@@ -7,10 +7,10 @@
 #include "enterprise/common/mek/construction_registry.h"
 #include "enterprise/common/mek/default_state.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/record_value.h"
 #include "enterprise/common/mek/serialize/mek_deserializer.h"
 #include "enterprise/common/mek/static_instance.h"
 #include "enterprise/common/mek/utils.h"
-#include "enterprise/common/mek/value_setter.h"
 
 namespace AutoUpdate::Dto {
 namespace {
@@ -157,12 +157,7 @@ Options::Options(const Mek::Construction::UnitFactory* factory, Mek::ErrorHandle
 const Mek::View::Unit& Options::DefaultValue() const { return DefaultOptions(); }
 
 void Options::SetUpdate(const std::uint32_t& value) {
-  Mek::RemoveNilTrait(Branch(), kUpdateName);
-  if (Mek::Construction::Property* property = Mek::Util::FindProperty(Branch(), kUpdateName)) {
-    Mek::Util::SetUnitValue(property->GetValue(), value);
-  } else {
-    Mek::Util::AddProperty(Branch(), kUpdateName, Factory().CreateDword(value), Factory());
-  }
+  Mek::SetRecordValue(*this, kUpdateName, value, &Mek::Construction::UnitFactory::CreateDword);
 }
 
 const Common::String& Options::TypeName() { return kOptionsType; }
