@@ -55,7 +55,7 @@ class ObjectStore final : public Zar::PostOffice,
   std::vector<StoreOperation> GetOperations() const override;
   void ClearOperations() override;
   std::vector<StoredRecord> GetRecords() const override;
-  std::uint64_t Seed(const Mek::View::Unit& object) override;
+  std::uint64_t Seed(const Mek::View::Unit& object, bool shareKey = false) override;
   void ClearRecords() override;
   std::string Dump() const override;
 

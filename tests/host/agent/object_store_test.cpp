@@ -474,6 +474,25 @@ TEST_F(ObjectStoreTest, UpdateAppliesThePatchAndRenewsTheTimeStamp) {
   EXPECT_TRUE(Mek::Util::AreUnitsEqual(*store_.GetRecords().back().object, *updated));
 }
 
+TEST_F(ObjectStoreTest, RecordsSharingAKeyAreFoundTogetherAndUpdatedOldestFirst) {
+  store_.Seed(*MakeRecord(1, u"1.0", 1));
+  store_.Seed(*MakeRecord(1, u"1.0", 2, u"Other"), true);
+  const ReportResult found = Report(Share(MakeKeyPattern(1)));
+  ASSERT_EQ(found.objects.size(), 2U);
+
+  const UnitPtr next = MakeRecord(1, u"2.0", 3);
+  for (const SharedUnit& object : found.objects) {
+    EXPECT_EQ(Update(*MakeKey(1), *Mek::Util::MakePackedDiff(*object, *next, InMemory())).GetCode(),
+              0U);
+  }
+  const std::vector<StoredRecord> records = store_.GetRecords();
+  ASSERT_EQ(records.size(), 2U);
+  EXPECT_EQ(records[0].id, 1U);
+  for (const StoredRecord& record : records) {
+    EXPECT_TRUE(Mek::Util::AreUnitsEqual(*record.object, *next));
+  }
+}
+
 TEST_F(ObjectStoreTest, UnregisterRemovesTheRecordOfTheKey) {
   SeedRecords(2);
   EXPECT_EQ(Unregister(*MakeKey(1)).GetCode(), 0U);
