@@ -79,6 +79,8 @@ struct ObjectStore::State {
   struct Entry {
     StoredRecord record;
     const View::Unit* key;
+    // Units::ValueDigest of the key, so that lookups compare texts first.
+    std::string digest;
   };
   std::vector<Entry> records;
   std::map<std::uint64_t, StoreOperation> log;
@@ -198,8 +200,9 @@ void ObjectStore::Request::Run() {
 
 std::vector<ObjectStore::State::Entry>::iterator ObjectStore::State::FindByKey(
     const View::Unit& key) {
-  return std::find_if(records.begin(), records.end(), [&key](const Entry& entry) {
-    return Units::AreEqual(*entry.key, key, false);
+  const std::string digest = Units::ValueDigest(key);
+  return std::find_if(records.begin(), records.end(), [&](const Entry& entry) {
+    return entry.digest == digest && Units::AreEqual(*entry.key, key, false);
   });
 }
 
@@ -209,7 +212,7 @@ std::vector<StoredRecord> ObjectStore::State::Select(const View::Unit* pattern,
                                                      const SelectionOptions& options) {
   // The records are kept in time-stamp order.
   std::vector<StoredRecord> selected;
-  for (const auto& [record, key] : records) {
+  for (const auto& [record, key, digest] : records) {
     if (options.limit && selected.size() >= *options.limit) break;
     if (record.stamp <= since) continue;
     if (restriction != nullptr && !HasTypes(*record.object, *restriction)) continue;
@@ -224,7 +227,7 @@ std::uint64_t ObjectStore::State::Insert(StoreUnit object, bool shareKey) {
   if (!shareKey && FindByKey(*key) != records.end()) {
     throw Failure(kStoreDuplicateKey, "the key is stored");
   }
-  records.push_back({{nextId, ++lastStamp, std::move(object)}, key});
+  records.push_back({{nextId, ++lastStamp, std::move(object)}, key, Units::ValueDigest(*key)});
   return nextId++;
 }
 
@@ -448,6 +451,7 @@ std::shared_ptr<Async::Job> ObjectStore::Update(const View::Unit& key, const Vie
     found->record.object = std::move(updated);
     found->record.stamp = ++state.lastStamp;
     found->key = newKey;
+    found->digest = Units::ValueDigest(*newKey);
     // The newest stamp goes last, keeping the records in time-stamp order.
     std::rotate(found, found + 1, records.end());
     return Common::Error();
@@ -529,7 +533,7 @@ void ObjectStore::ClearOperations() {
 std::vector<StoredRecord> ObjectStore::GetRecords() const {
   std::lock_guard lock(state_->mutex);
   std::vector<StoredRecord> records;
-  for (const auto& [record, key] : state_->records) records.push_back(record);
+  for (const auto& entry : state_->records) records.push_back(entry.record);
   return records;
 }
 
@@ -579,7 +583,7 @@ std::string ObjectStore::Dump() const {
     if (operation.deleted != 0) out << " deleted " << operation.deleted;
     out << '\n';
   }
-  for (const auto& [record, key] : state_->records) {
+  for (const auto& [record, key, digest] : state_->records) {
     out << "record " << record.id << " stamp " << record.stamp << ' ' << Text(record.object)
         << '\n';
   }
