@@ -6,6 +6,8 @@
 // sets the mode when the store is made. Every request is logged on arrival with copies of
 // its inputs, and its result is added when it completes. Faults are planned per request
 // kind: the n-th request of that kind from now on fails without touching the records.
+// The worker is one thread: requests made from inside a reader's ReadObject are queued behind
+// the report, so a reader must not wait for their answers there.
 #pragma once
 
 #include <cstddef>
