@@ -30,10 +30,6 @@ namespace {
 
 using Component = ComponentRegistry::Component;
 
-Common::Error NotProvided() {
-  return Common::Error(kNotProvided, "not provided by the stand-in host", ERROR_LOCATION);
-}
-
 // The interface follows the Component part, so its address differs from the object's. The
 // implementation, when given, is the stand-in that gives the component its behaviour.
 template <typename Interface, typename Implementation = Interface>
@@ -50,41 +46,11 @@ class ConnectivityProviderImpl final
   ConnectivityProviderImpl() : ComponentOf("PN7Runtime20ConnectivityProviderE") {}
 };
 
-class PostOfficeImpl final : public ComponentOf<Zar::PostOffice> {
+// A component whose interface is a part of an object that lives elsewhere: the store, which
+// serves two ids.
+class PartComponent final : public Component {
  public:
-  PostOfficeImpl() : ComponentOf("PN3Zar10PostOfficeE") {}
-  std::shared_ptr<Async::Job> ReportSince(Core::EntryPoint, const Zar::ViewSpec&,
-                                          const std::shared_ptr<Zar::ReportReader>&, std::uint64_t,
-                                          Async::ActionHandler& handler) override {
-    handler.Completed(NotProvided());
-    return nullptr;
-  }
-  std::shared_ptr<Async::Job> Report(Core::EntryPoint, const Zar::ViewSpec&,
-                                     const std::shared_ptr<Zar::ReportReader>&,
-                                     Async::ActionHandler& handler) override {
-    handler.Completed(NotProvided());
-    return nullptr;
-  }
-};
-
-class ObjectRegistryImpl final : public ComponentOf<Zar::ObjectRegistry> {
- public:
-  ObjectRegistryImpl() : ComponentOf("PN3Zar14ObjectRegistryE") {}
-  std::shared_ptr<Async::Job> Register(const Mek::View::Unit&,
-                                       Async::ActionHandler& handler) override {
-    handler.Completed(NotProvided());
-    return nullptr;
-  }
-  std::shared_ptr<Async::Job> Unregister(const Mek::View::Unit&,
-                                         Async::ActionHandler& handler) override {
-    handler.Completed(NotProvided());
-    return nullptr;
-  }
-  std::shared_ptr<Async::Job> Update(const Mek::View::Unit&, const Mek::View::Unit&,
-                                     Async::ActionHandler& handler) override {
-    handler.Completed(NotProvided());
-    return nullptr;
-  }
+  PartComponent(const char* key, const void* face) : Component(key) { SetFace(face); }
 };
 
 class LockManagerImpl final : public ComponentOf<Locking::LockManager, LockManager> {
@@ -105,10 +71,13 @@ constexpr std::uint32_t kLockManagerId = 527;
 
 }  // namespace
 
-ComponentRegistry::ComponentRegistry() : other_(std::make_unique<OtherComponent>()) {
+ComponentRegistry::ComponentRegistry()
+    : store_(std::make_unique<ObjectStore>()), other_(std::make_unique<OtherComponent>()) {
   components_[kConnectivityProviderId] = std::make_unique<ConnectivityProviderImpl>();
-  components_[kPostOfficeId] = std::make_unique<PostOfficeImpl>();
-  components_[kObjectRegistryId] = std::make_unique<ObjectRegistryImpl>();
+  components_[kPostOfficeId] = std::make_unique<PartComponent>(
+      "PN3Zar10PostOfficeE", static_cast<const Zar::PostOffice*>(store_.get()));
+  components_[kObjectRegistryId] = std::make_unique<PartComponent>(
+      "PN3Zar14ObjectRegistryE", static_cast<const Zar::ObjectRegistry*>(store_.get()));
   components_[kLockManagerId] = std::make_unique<LockManagerImpl>();
   for (const auto& [id, component] : components_) states_[id] = ComponentState::kPresent;
 }
@@ -145,13 +114,11 @@ ConnectivityProvider& ComponentRegistry::GetConnectivityProvider() {
   return *dynamic_cast<ConnectivityProvider*>(Find(kConnectivityProviderId));
 }
 
-Zar::PostOffice& ComponentRegistry::GetPostOffice() {
-  return *dynamic_cast<Zar::PostOffice*>(Find(kPostOfficeId));
-}
+Zar::PostOffice& ComponentRegistry::GetPostOffice() { return *store_; }
 
-Zar::ObjectRegistry& ComponentRegistry::GetObjectRegistry() {
-  return *dynamic_cast<Zar::ObjectRegistry*>(Find(kObjectRegistryId));
-}
+Zar::ObjectRegistry& ComponentRegistry::GetObjectRegistry() { return *store_; }
+
+ObjectStore& ComponentRegistry::GetObjectStore() { return *store_; }
 
 LockManager& ComponentRegistry::GetLockManager() {
   return *dynamic_cast<LockManager*>(Find(kLockManagerId));

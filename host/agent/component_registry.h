@@ -1,10 +1,10 @@
 // Host side: the component registry and the components it gives out.
 //
 // Each id is present, missing or of another type. A present 185, 272, 273 or 527 is an object
-// that implements its interface and answers Cast only for that interface's exact key, with
-// the interface's part of the object, which never starts the object. The lock manager and the
-// connectivity provider are the stand-ins of host/agent/lock_manager.h and
-// connectivity_provider.h; every operation of the others fails, until tests need more.
+// that answers Cast only for its interface's exact key, with an interface part that never
+// starts the object. The lock manager, the connectivity provider and the object store behind
+// both 272 and 273 are the stand-ins of host/agent/lock_manager.h, connectivity_provider.h
+// and object_store.h.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +20,11 @@
 #include "ext/include/zar/post_office.h"
 #include "host/agent/connectivity_provider.h"
 #include "host/agent/lock_manager.h"
+#include "host/agent/object_store.h"
 
 namespace HostAgent {
 
 enum class ComponentState { kPresent, kMissing, kOtherType };
-
-// What every operation of the components fails with, for now.
-inline constexpr std::uint32_t kNotProvided = 0x80004001;
 
 class ComponentRegistry final : public Runtime::ComponentRegistry {
  public:
@@ -46,6 +44,8 @@ class ComponentRegistry final : public Runtime::ComponentRegistry {
   ConnectivityProvider& GetConnectivityProvider();
   Zar::PostOffice& GetPostOffice();
   Zar::ObjectRegistry& GetObjectRegistry();
+  // The one store that serves both, with its controls.
+  ObjectStore& GetObjectStore();
   LockManager& GetLockManager();
 
   class Component;
@@ -56,6 +56,8 @@ class ComponentRegistry final : public Runtime::ComponentRegistry {
   mutable std::mutex mutex_;
   std::map<std::uint32_t, ComponentState> states_;
   std::map<std::uint32_t, std::size_t> queries_;
+  // Made before the components that point into it and destroyed after them.
+  std::unique_ptr<ObjectStore> store_;
   std::map<std::uint32_t, std::unique_ptr<Component>> components_;
   std::unique_ptr<Component> other_;
 };

@@ -1,10 +1,12 @@
 // Host side: the stand-in agent process. Loads the plug-in as the real agent would, takes
-// every addon it offers and reports them.
+// every addon it offers and reports them; with "dump" it ends with the object store's
+// operation log and records.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "ext/include/core/addons/load_addons.h"
@@ -13,8 +15,9 @@
 #include "host/agent/registrar.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <path to libwendrel.so>\n", argv[0]);
+  const bool dump = argc == 3 && std::strcmp(argv[2], "dump") == 0;
+  if (argc != 2 && !dump) {
+    std::fprintf(stderr, "usage: %s <path to libwendrel.so> [dump]\n", argv[0]);
     return 2;
   }
   // A bare name would be searched on the library path, not taken from here.
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
     for (const auto& addon : registrar.GetKept()) {
       for (const std::string& line : HostAgent::QueryAddon(*addon, &services)) {
         std::printf("host:   %s: %s\n", addon->GetName().c_str(), line.c_str());
+      }
+    }
+    if (dump) {
+      std::istringstream lines(services.GetObjectStore().Dump());
+      for (std::string line; std::getline(lines, line);) {
+        std::printf("host: store: %s\n", line.c_str());
       }
     }
   }

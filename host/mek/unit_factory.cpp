@@ -18,6 +18,7 @@
 #include "enterprise/common/mek/item_processor.h"
 #include "enterprise/common/mek/unit_visitor_adaptor.h"
 #include "ext/include/mek/view_unit_factory.h"
+#include "host/mek/host_units.h"
 #include "host/mek/test_control.h"
 
 namespace {
@@ -447,10 +448,23 @@ class HostUnitFactory final : public Construction::UnitFactory {
 }  // namespace
 
 void GetMekViewUnitFactory(const Mek::Construction::UnitFactory** factory) {
+  *factory =
+      g_factoryWithheld.load(std::memory_order_relaxed) ? nullptr : &HostMek::GetUnitFactory();
+}
+
+namespace HostMek {
+
+const Mek::Construction::UnitFactory& GetUnitFactory() {
   // Stateless: what it made stays usable whatever the order of the exit handlers.
   static const HostUnitFactory instance;
-  *factory = g_factoryWithheld.load(std::memory_order_relaxed) ? nullptr : &instance;
+  return instance;
 }
+
+std::unique_ptr<Mek::Construction::Unit> CopyUnit(const Mek::View::Unit& source) {
+  return CopyIntoHost(source);
+}
+
+}  // namespace HostMek
 
 namespace HostTest {
 

@@ -1,0 +1,168 @@
+// Host side: the applier of packed differences, written from the exchange format.
+#include "host/agent/packed_diff_applier.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "enterprise/common/mek/item_processor.h"
+#include "host/agent/object_store_control.h"
+#include "host/agent/unit_values.h"
+#include "host/mek/host_units.h"
+
+namespace HostAgent {
+namespace View = Mek::View;
+namespace Construction = Mek::Construction;
+using Units::UnitPtr;
+
+namespace {
+
+constexpr Mek::Name kPackedDiff = "PackedDiff";
+constexpr Mek::Name kEmptyDiff = "EmptyDiff";
+constexpr Mek::Name kTraitsOnlyDiff = "TraitsOnlyDiff";
+constexpr Mek::Name kFullElementCopy = "FullElementCopy";
+constexpr Mek::Name kFixedTraitedFullCopy = "FixedTraitedFullCopy";
+constexpr Mek::Name kFullDiff = "FullDiff";
+constexpr Mek::Name kPreviousValue = "PreviousValue";
+constexpr Mek::Name kNewValue = "NewValue";
+constexpr Mek::Name kAdded = "Added";
+constexpr Mek::Name kRemoved = "Removed";
+
+// Deeper patches than any stored object are refused rather than recursed into.
+constexpr int kMaxDepth = 512;
+
+[[noreturn]] void Refuse(const char* why) {
+  throw Common::Error(kStoreBadRequest, why, ERROR_LOCATION);
+}
+
+Mek::Name Copy(const Mek::Name& name) { return Mek::Name(std::string(name.GetText())); }
+
+bool IsEntry(const View::Trait& trait) {
+  return Units::KindOf(trait.GetValue()) == Mek::kComposite &&
+         Units::HasMarker(trait.GetValue(), kFullDiff);
+}
+
+bool IsMarked(const View::Unit& unit, const Mek::Name& marker) {
+  return Units::KindOf(unit) == Mek::kNil && Units::HasMarker(unit, marker);
+}
+
+// Drops every trait of `unit` named `name` whose value equals `value`.
+void RemoveTrait(Construction::Unit& unit, const Mek::Name& name, const View::Unit& value) {
+  std::vector<UnitPtr> kept;
+  bool removed = false;
+  auto sort = [&](const View::Trait& trait) {
+    if (Units::AreEqual(trait.GetValue(), value, true)) {
+      removed = true;
+    } else {
+      kept.push_back(HostMek::CopyUnit(trait.GetValue()));
+    }
+    return false;
+  };
+  auto processor = Mek::MakeItemProcessor<const View::Trait>(sort);
+  unit.GetTraits().ForEachNamed(name, processor);
+  if (!removed) return;
+  unit.GetTraits().Remove(name);
+  const Construction::UnitFactory& factory = HostMek::GetUnitFactory();
+  for (UnitPtr& other : kept)
+    unit.GetTraits().Add(factory.CreateTrait(Copy(name), std::move(other)));
+}
+
+// N's traits: O's, changed by the entries among the difference's traits. The difference's
+// other traits must be markers of the format.
+void ApplyTraits(const View::Unit& old, const View::Unit& diff, Construction::Unit& result,
+                 bool root) {
+  Units::CopyTraits(old, result);
+  const Construction::UnitFactory& factory = HostMek::GetUnitFactory();
+  for (const View::Trait* trait : Units::TraitsOf(diff)) {
+    const Mek::Name& name = trait->GetName();
+    if (!IsEntry(*trait)) {
+      const bool marker = Units::KindOf(trait->GetValue()) == Mek::kNil &&
+                          (name == kTraitsOnlyDiff || (root && name == kPackedDiff));
+      if (!marker) Refuse("the difference carries a trait that is neither entry nor marker");
+      continue;
+    }
+    const View::Unit* previous = Units::FindProperty(trait->GetValue(), kPreviousValue);
+    const View::Unit* next = Units::FindProperty(trait->GetValue(), kNewValue);
+    if (previous == nullptr || next == nullptr) Refuse("a trait entry lacks one of its sides");
+    if (IsMarked(*next, kRemoved)) {
+      RemoveTrait(result, name, *previous);
+    } else if (IsMarked(*previous, kAdded)) {
+      bool present = false;
+      auto find = [&](const View::Trait& existing) {
+        present = Units::AreEqual(existing.GetValue(), *next, true);
+        return present;
+      };
+      auto processor = Mek::MakeItemProcessor<const View::Trait>(find);
+      result.GetTraits().ForEachNamed(name, processor);
+      if (!present)
+        result.GetTraits().Add(factory.CreateTrait(Copy(name), HostMek::CopyUnit(*next)));
+    } else {
+      Refuse("a trait entry is neither an addition nor a removal");
+    }
+  }
+}
+
+UnitPtr Apply(const View::Unit& old, const View::Unit& diff, bool root, int depth);
+
+// O's properties, with those the composite part names removed, added or changed.
+UnitPtr ApplyComposite(const View::Unit& old, const View::Unit& diff, int depth) {
+  UnitPtr result = Units::CopyWithoutTraits(old);
+  Construction::CompositeValue& properties = *Units::CompositeOf(*result);
+  const Construction::UnitFactory& factory = HostMek::GetUnitFactory();
+  for (const View::Property* change : Units::PropertiesOf(diff)) {
+    const Mek::Name& name = change->GetName();
+    const View::Unit& value = change->GetValue();
+    const View::Unit* before = Units::FindProperty(old, name);
+    if (IsMarked(value, kRemoved)) {
+      if (before == nullptr) Refuse("the difference removes a property the object lacks");
+      properties.Remove(name);
+    } else if (Units::HasMarker(value, kAdded)) {
+      if (before != nullptr) Refuse("the difference adds a property the object has");
+      UnitPtr added = HostMek::CopyUnit(value);
+      added->GetTraits().Remove(kAdded);
+      properties.Set(factory.CreateProperty(Copy(name), std::move(added)));
+    } else {
+      if (before == nullptr) Refuse("the difference changes a property the object lacks");
+      properties.Set(factory.CreateProperty(Copy(name), Apply(*before, value, false, depth + 1)));
+    }
+  }
+  return result;
+}
+
+UnitPtr Apply(const View::Unit& old, const View::Unit& diff, bool root, int depth) {
+  if (depth > kMaxDepth) Refuse("the difference is nested too deep");
+  if (Units::HasMarker(diff, kFixedTraitedFullCopy)) {
+    // N whole: its items and all its traits, less the markers of the format.
+    UnitPtr result = HostMek::CopyUnit(diff);
+    result->GetTraits().Remove(kFixedTraitedFullCopy);
+    result->GetTraits().Remove(kFullElementCopy);
+    if (root) result->GetTraits().Remove(kPackedDiff);
+    return result;
+  }
+  UnitPtr result;
+  const View::CompositeValue* part = Units::CompositeOf(diff);
+  if (Units::HasMarker(diff, kTraitsOnlyDiff)) {
+    if (part == nullptr) Refuse("a traits-only difference is no composite");
+    result = Units::CopyWithoutTraits(old);
+  } else if (part != nullptr && Units::CompositeOf(old) != nullptr) {
+    result = ApplyComposite(old, diff, depth);
+  } else {
+    result = Units::CopyWithoutTraits(diff);
+  }
+  ApplyTraits(old, diff, *result, root);
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<Construction::Unit> ApplyPackedDiff(const View::Unit& stored,
+                                                    const View::Unit& patch) {
+  if (!Units::HasMarker(patch, kPackedDiff)) Refuse("the patch is not a packed difference");
+  if (Units::HasMarker(patch, kEmptyDiff)) {
+    if (Units::KindOf(patch) != Mek::kNil) Refuse("an empty difference that is not nil");
+    return HostMek::CopyUnit(stored);
+  }
+  return Apply(stored, patch, true, 0);
+}
+
+}  // namespace HostAgent
