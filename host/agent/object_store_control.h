@@ -111,8 +111,10 @@ class ObjectStoreControl {
   // The stored objects in time-stamp order.
   virtual std::vector<StoredRecord> GetRecords() const = 0;
   // Stores a copy as if it had been registered, without a log entry; answers its id. Throws
-  // kStoreBadRequest for an object without key, kStoreDuplicateKey for a stored key.
-  virtual std::uint64_t Seed(const Mek::View::Unit& object) = 0;
+  // kStoreBadRequest for an object without key and, unless `shareKey`, kStoreDuplicateKey for
+  // a stored key. Records that share a key are all found by its write pattern; Update and
+  // Unregister of the key reach the oldest of them.
+  virtual std::uint64_t Seed(const Mek::View::Unit& object, bool shareKey = false) = 0;
   virtual void ClearRecords() = 0;
 
   // The log and the records as text, one line each.
