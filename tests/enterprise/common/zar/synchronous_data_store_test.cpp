@@ -186,6 +186,24 @@ TEST_P(SynchronousDataStoreOnStoreTest, StoredKeyIsUpdatedToTheNewObject) {
   }
 }
 
+TEST_P(SynchronousDataStoreOnStoreTest, EveryMatchIsUpdatedAfterThePreviousUpdateCompleted) {
+  store_.Seed(*ZarTest::Record(1, u"1.0"));
+  store_.Seed(*ZarTest::Record(1, u"2.0"), true);
+  store_.ClearOperations();
+  const auto object = ZarTest::Record(1, u"2.0");
+  ASSERT_TRUE(Store(*object).IsSuccess());
+  ASSERT_EQ(Kinds(), (std::vector<StoreRequest>{StoreRequest::kReport, StoreRequest::kUpdate,
+                                                StoreRequest::kUpdate}));
+  const auto operations = store_.GetOperations();
+  for (std::size_t i : {1, 2}) {
+    EXPECT_TRUE(Mek::Util::AreUnitsEqual(*operations[i].key, GetObjectKey(*object)));
+  }
+  // Each patch is the difference from its own stored object.
+  EXPECT_FALSE(Mek::Util::HasTrait(*operations[1].patch, "EmptyDiff"));
+  EXPECT_TRUE(Mek::Util::HasTrait(*operations[2].patch, "EmptyDiff"));
+  EXPECT_GT(operations[2].sequence, operations[1].completedAt);
+}
+
 TEST_P(SynchronousDataStoreOnStoreTest, EqualObjectGetsTheEmptyDifference) {
   const auto object = ZarTest::Record(1, u"1.0");
   store_.Seed(*object);
