@@ -172,8 +172,10 @@ TEST(CreateProcessTest, StartFailuresArriveAsErrorsWithNothingLeftRunning) {
 }
 
 TEST(CreateProcessTest, StartsFinishWhileOtherThreadsAllocateAndChangeTheEnvironment) {
-  // Only a value changes, so that reading the environment beside the changes stays safe.
-  setenv("WENDREL_TEST_CHURN", "0", 1);
+  // The changing thread only swaps one variable between texts that glibc made here already
+  // and keeps: reading the environment beside it stays safe, and the thread still holds the
+  // environment's lock again and again.
+  for (const char* value : {"1", "2", "0"}) setenv("WENDREL_TEST_CHURN", value, 1);
   std::atomic<bool> stop{false};
   std::thread allocating([&stop] {
     while (!stop) {
