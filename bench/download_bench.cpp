@@ -475,8 +475,12 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
-    PrintGrowth("VmHWM growth, ours (KiB)", "Download/wendrel/", true);
-    PrintGrowth("VmHWM growth, peer (KiB)", "Download/curl_sha256sum/", false);
+    if (medians_.count("Download/wendrel/100") != 0 && medians_.count("Download/wendrel/10") != 0) {
+      std::printf("\n%-30s %12s %12s %8s %7s %6s\n", "VmHWM (KiB)", "100 MiB", "10 MiB",
+                  "growth", "target", "");
+      PrintGrowth("ours", "Download/wendrel/", true);
+      PrintGrowth("peer", "Download/curl_sha256sum/", false);
+    }
     std::printf("\n%-46s %10s\n", "case", "requests");
     for (const auto& [name, medians] : medians_) {
       std::printf("%-46s %10.0f\n", name.c_str(), medians.requests);
