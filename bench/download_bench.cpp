@@ -76,7 +76,8 @@ int RunExtractChild(Clock::time_point started, const char* baseUrl, const char* 
                     const char* directory) {
   // Where the namespace or the tmpfs cannot be had, the object's temporary directory goes
   // under the real /var/lib, as on the road, and is removed with the object.
-  if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+  if (unshare(CLONE_NEWNS) == 0 &&
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
     mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755");
   }
   try {
@@ -263,8 +264,7 @@ class Fixture {
   const std::string& Error() const { return error_; }
   const Served& File(int mebibytes) const { return served_.at(mebibytes); }
   std::string Url(const std::string& prefix, int mebibytes) const {
-    return "https://127.0.0.1:" + std::to_string(port_) + prefix + "/" +
-           std::to_string(mebibytes);
+    return "https://127.0.0.1:" + std::to_string(port_) + prefix + "/" + std::to_string(mebibytes);
   }
   std::string CaFile() const { return std::string(WENDREL_TEST_PKI_DIR) + "/ca.pem"; }
   // Ours extracts into its own directory; the peer writes beside it.
@@ -279,15 +279,15 @@ class Fixture {
     std::fputs("requests\n", server_->Input());
     std::fflush(server_->Input());
     unsigned long count = 0;
-    return std::fscanf(server_->Output(), " requests %lu", &count) == 1
-               ? static_cast<double>(count)
-               : -1;
+    return std::fscanf(server_->Output(), " requests %lu", &count) == 1 ? static_cast<double>(count)
+                                                                        : -1;
   }
 
  private:
   void Prepare() {
     if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) {
-      throw std::runtime_error("built with real signing keys: the test key signs nothing it accepts");
+      throw std::runtime_error(
+          "built with real signing keys: the test key signs nothing it accepts");
     }
     curl_ = FindProgram("curl");
     sha256sum_ = FindProgram("sha256sum");
@@ -304,9 +304,9 @@ class Fixture {
       const std::string payload = directory_ + "/payload";
       const std::string signedFile = directory_ + "/signed_" + std::to_string(mebibytes);
       WritePayload(payload, mebibytes * kMiB);
-      const Finished signer = Run({WENDREL_SIGN_PROGRAM,
-                                   std::string(WENDREL_TEST_KEY_DIR) + "/signing_key1.pem",
-                                   payload, signedFile});
+      const Finished signer =
+          Run({WENDREL_SIGN_PROGRAM, std::string(WENDREL_TEST_KEY_DIR) + "/signing_key1.pem",
+               payload, signedFile});
       std::filesystem::remove(payload);
       if (!signer.Succeeded()) throw std::runtime_error("wendrel_sign failed");
       served_[mebibytes] = {std::filesystem::file_size(signedFile), Sha256HexOfFile(signedFile)};
@@ -389,7 +389,8 @@ void Peer(benchmark::State& state, const std::string& prefix) {
                                fixture.Url(prefix, mebibytes) + "/" + kInstallerName});
     const Finished sum = Run({fixture.Sha256sum(), file});
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!curl.Succeeded() || !sum.Succeeded()) return state.SkipWithError("curl or sha256sum failed");
+    if (!curl.Succeeded() || !sum.Succeeded())
+      return state.SkipWithError("curl or sha256sum failed");
     if (sum.output.rfind(fixture.File(mebibytes).sha256, 0) != 0) {
       return state.SkipWithError("sha256sum printed another digest");
     }
@@ -476,8 +477,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     if (medians_.count("Download/wendrel/100") != 0 && medians_.count("Download/wendrel/10") != 0) {
-      std::printf("\n%-30s %12s %12s %8s %7s %6s\n", "VmHWM (KiB)", "100 MiB", "10 MiB",
-                  "growth", "target", "");
+      std::printf("\n%-30s %12s %12s %8s %7s %6s\n", "VmHWM (KiB)", "100 MiB", "10 MiB", "growth",
+                  "target", "");
       PrintGrowth("ours", "Download/wendrel/", true);
       PrintGrowth("peer", "Download/curl_sha256sum/", false);
     }

@@ -325,8 +325,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       Resource& stored = *at->second;
       found = at->second;
       const bool ranged = !stored.ignoreRanges && !record.range.empty();
-      if (request.method == "GET" &&
-          (stored.cutAfter >= 0 || (ranged && stored.shortRange >= 0)) &&
+      if (request.method == "GET" && (stored.cutAfter >= 0 || (ranged && stored.shortRange >= 0)) &&
           stored.misbehaviours > 0) {
         --stored.misbehaviours;
         misbehave = true;

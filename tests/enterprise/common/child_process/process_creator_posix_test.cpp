@@ -270,8 +270,8 @@ TEST(CreateProcessTest, ASignalDuringTheStartDoesNotChangeItsResult) {
     } catch (const Common::Error& error) {
       EXPECT_FALSE(c.starts);
       EXPECT_EQ(FailureOf(error),
-                (StartFailure{kStartFailed, "GetResultFromPipe", "[/bin/cat]", "chdir",
-                              c.directory, ENOENT, Common::kPosixErrorCode}));
+                (StartFailure{kStartFailed, "GetResultFromPipe", "[/bin/cat]", "chdir", c.directory,
+                              ENOENT, Common::kPosixErrorCode}));
     }
     interrupter.join();
     EXPECT_TRUE(NoChildLeft());

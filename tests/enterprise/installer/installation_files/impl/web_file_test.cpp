@@ -82,9 +82,8 @@ class RecordingEasy final : public CurlFile::CurlEasy {
  private:
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
     auto* easy = static_cast<RecordingEasy*>(self);
-    const std::size_t taken = easy->write_ != nullptr ? easy->write_(data, size, count,
-                                                                      easy->writeData_)
-                                                      : size * count;
+    const std::size_t taken =
+        easy->write_ != nullptr ? easy->write_(data, size, count, easy->writeData_) : size * count;
     easy->bodyBytesTaken += taken;
     return taken;
   }
