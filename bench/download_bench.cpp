@@ -17,10 +17,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -29,7 +29,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -353,6 +352,8 @@ void Report(benchmark::State& state, double wall, double cpu, double requests, d
 
 // ---- The cases ----------------------------------------------------------------------------
 
+// The child's clock starts in its main, after the exec (a millisecond or two); the peer's
+// pair is timed from here, both of its execs included.
 void Ours(benchmark::State& state, const std::string& prefix) {
   Fixture& fixture = GetFixture();
   if (!fixture.Error().empty()) return state.SkipWithError(fixture.Error().c_str());
@@ -369,7 +370,8 @@ void Ours(benchmark::State& state, const std::string& prefix) {
         std::sscanf(child.output.c_str(), "%lf %lf %ld", &wall, &cpu, &vmhwm) != 3) {
       return state.SkipWithError("the extracting child failed");
     }
-    if (std::filesystem::file_size(fixture.OursFile()) != fixture.File(mebibytes).size) {
+    std::error_code missing;
+    if (std::filesystem::file_size(fixture.OursFile(), missing) != fixture.File(mebibytes).size) {
       return state.SkipWithError("the extracted file has another size");
     }
     Report(state, wall, cpu, fixture.TakeRequestCount(), static_cast<double>(vmhwm));
