@@ -177,7 +177,12 @@ class TransferCallbacks {
 WebFile::WebFile(const std::string& url, const std::string& caFile,
                  std::shared_ptr<Network::HttpProxySettings> proxy,
                  std::shared_ptr<QueryRetry> retry)
-    : easy_(CurlFile::MakeCurlEasy()),
+    : WebFile(CurlFile::MakeCurlEasy(), url, caFile, std::move(proxy), std::move(retry)) {}
+
+WebFile::WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& url,
+                 const std::string& caFile, std::shared_ptr<Network::HttpProxySettings> proxy,
+                 std::shared_ptr<QueryRetry> retry)
+    : easy_(std::move(handle)),
       proxy_(std::move(proxy)),
       retry_(std::move(retry)),
       caFile_(caFile) {

@@ -47,6 +47,10 @@ class WebFile final : public ri_file {
   // Never throws for a failed transfer: see the last error.
   WebFile(const std::string& url, const std::string& caFile,
           std::shared_ptr<Network::HttpProxySettings> proxy, std::shared_ptr<QueryRetry> retry);
+  // The same over a given easy handle, so that a test can see what is asked of libcurl.
+  WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& url,
+          const std::string& caFile, std::shared_ptr<Network::HttpProxySettings> proxy,
+          std::shared_ptr<QueryRetry> retry);
   ~WebFile() override;
 
   using i_file::Read;
