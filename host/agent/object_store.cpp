@@ -75,7 +75,14 @@ struct ObjectStore::State {
   std::uint64_t clock = 0;
   std::uint64_t nextId = 1;
   std::uint64_t lastStamp = 0;
-  std::vector<StoredRecord> records;
+  // A record with its key, which points into the record's object; in time-stamp order.
+  struct Entry {
+    StoredRecord record;
+    const View::Unit* key;
+    // Units::ValueDigest of the key, so that lookups compare texts first.
+    std::string digest;
+  };
+  std::vector<Entry> records;
   std::map<std::uint64_t, StoreOperation> log;
   std::map<StoreRequest, std::size_t> arrivals;
   std::vector<Fault> faults;
@@ -90,11 +97,13 @@ struct ObjectStore::State {
     return found == log.end() ? nullptr : &found->second;
   }
   // Under the mutex.
-  std::vector<StoredRecord>::iterator FindByKey(const View::Unit& key);
+  // The oldest record with that key.
+  std::vector<Entry>::iterator FindByKey(const View::Unit& key);
   std::vector<StoredRecord> Select(const View::Unit* pattern, const View::Unit* restriction,
                                    std::uint64_t since, const SelectionOptions& options);
-  // Throws kStoreBadRequest for an object without key, kStoreDuplicateKey for a stored key.
-  std::uint64_t Insert(StoreUnit object);
+  // Throws kStoreBadRequest for an object without key and, unless `shareKey`,
+  // kStoreDuplicateKey for a stored key.
+  std::uint64_t Insert(StoreUnit object, bool shareKey);
   void Work();
 
   // Logs the request, plans its fault and performs, queues or holds it as the mode says.
@@ -189,10 +198,11 @@ void ObjectStore::Request::Run() {
   handler_.Completed(result);
 }
 
-std::vector<StoredRecord>::iterator ObjectStore::State::FindByKey(const View::Unit& key) {
-  return std::find_if(records.begin(), records.end(), [&key](const StoredRecord& record) {
-    const View::Unit* stored = FindObjectKey(*record.object);
-    return stored != nullptr && Units::AreEqual(*stored, key, false);
+std::vector<ObjectStore::State::Entry>::iterator ObjectStore::State::FindByKey(
+    const View::Unit& key) {
+  const std::string digest = Units::ValueDigest(key);
+  return std::find_if(records.begin(), records.end(), [&](const Entry& entry) {
+    return entry.digest == digest && Units::AreEqual(*entry.key, key, false);
   });
 }
 
@@ -202,7 +212,7 @@ std::vector<StoredRecord> ObjectStore::State::Select(const View::Unit* pattern,
                                                      const SelectionOptions& options) {
   // The records are kept in time-stamp order.
   std::vector<StoredRecord> selected;
-  for (const StoredRecord& record : records) {
+  for (const auto& [record, key, digest] : records) {
     if (options.limit && selected.size() >= *options.limit) break;
     if (record.stamp <= since) continue;
     if (restriction != nullptr && !HasTypes(*record.object, *restriction)) continue;
@@ -211,11 +221,13 @@ std::vector<StoredRecord> ObjectStore::State::Select(const View::Unit* pattern,
   return selected;
 }
 
-std::uint64_t ObjectStore::State::Insert(StoreUnit object) {
+std::uint64_t ObjectStore::State::Insert(StoreUnit object, bool shareKey) {
   const View::Unit* key = FindObjectKey(*object);
   if (key == nullptr) throw Failure(kStoreBadRequest, "the object has no key");
-  if (FindByKey(*key) != records.end()) throw Failure(kStoreDuplicateKey, "the key is stored");
-  records.push_back({nextId, ++lastStamp, std::move(object)});
+  if (!shareKey && FindByKey(*key) != records.end()) {
+    throw Failure(kStoreDuplicateKey, "the key is stored");
+  }
+  records.push_back({{nextId, ++lastStamp, std::move(object)}, key, Units::ValueDigest(*key)});
   return nextId++;
 }
 
@@ -345,9 +357,10 @@ Common::Error PerformDeletion(State& state, std::uint64_t sequence, const View::
   }
   std::lock_guard lock(state.mutex);
   const std::vector<StoredRecord> selected = state.Select(deletion.pattern, &record, 0, selection);
-  std::erase_if(state.records, [&selected](const StoredRecord& stored) {
-    return std::any_of(selected.begin(), selected.end(),
-                       [&stored](const StoredRecord& doomed) { return doomed.id == stored.id; });
+  std::erase_if(state.records, [&selected](const State::Entry& entry) {
+    return std::any_of(selected.begin(), selected.end(), [&entry](const StoredRecord& doomed) {
+      return doomed.id == entry.record.id;
+    });
   });
   if (StoreOperation* operation = state.Find(sequence)) operation->deleted = selected.size();
   return Common::Error();
@@ -394,7 +407,7 @@ std::shared_ptr<Async::Job> ObjectStore::Register(const View::Unit& object,
   auto work = [object = operation.object](State& state, std::uint64_t sequence) {
     if (IsDeletionRecord(*object)) return PerformDeletion(state, sequence, *object);
     std::lock_guard lock(state.mutex);
-    state.Insert(object);
+    state.Insert(object, false);
     return Common::Error();
   };
   return State::Start(state_, std::move(operation), handler, std::move(work));
@@ -424,17 +437,21 @@ std::shared_ptr<Async::Job> ObjectStore::Update(const View::Unit& key, const Vie
   auto work = [key = operation.key, patch = operation.patch](State& state, std::uint64_t) {
     std::lock_guard lock(state.mutex);
     auto& records = state.records;
+    // Records that share a key (seeded so) are updated oldest first: each update makes its
+    // record the newest, so the next update of the key reaches the next record.
     const auto found = state.FindByKey(*key);
     if (found == records.end()) return Failure(kStoreKeyNotFound, "no object has the key");
-    StoreUnit updated(ApplyPackedDiff(*found->object, *patch));
+    StoreUnit updated(ApplyPackedDiff(*found->record.object, *patch));
     const View::Unit* newKey = FindObjectKey(*updated);
     if (newKey == nullptr) return Failure(kStoreBadRequest, "the update leaves the object no key");
-    const auto other = state.FindByKey(*newKey);
-    if (other != records.end() && other != found) {
+    if (!Units::AreEqual(*newKey, *found->key, false) &&
+        state.FindByKey(*newKey) != records.end()) {
       return Failure(kStoreDuplicateKey, "the update gives the object a stored key");
     }
-    found->object = std::move(updated);
-    found->stamp = ++state.lastStamp;
+    found->record.object = std::move(updated);
+    found->record.stamp = ++state.lastStamp;
+    found->key = newKey;
+    found->digest = Units::ValueDigest(*newKey);
     // The newest stamp goes last, keeping the records in time-stamp order.
     std::rotate(found, found + 1, records.end());
     return Common::Error();
@@ -515,13 +532,15 @@ void ObjectStore::ClearOperations() {
 
 std::vector<StoredRecord> ObjectStore::GetRecords() const {
   std::lock_guard lock(state_->mutex);
-  return state_->records;
+  std::vector<StoredRecord> records;
+  for (const auto& entry : state_->records) records.push_back(entry.record);
+  return records;
 }
 
-std::uint64_t ObjectStore::Seed(const View::Unit& object) {
+std::uint64_t ObjectStore::Seed(const View::Unit& object, bool shareKey) {
   StoreUnit copy = Keep(object);
   std::lock_guard lock(state_->mutex);
-  return state_->Insert(std::move(copy));
+  return state_->Insert(std::move(copy), shareKey);
 }
 
 void ObjectStore::ClearRecords() {
@@ -564,7 +583,7 @@ std::string ObjectStore::Dump() const {
     if (operation.deleted != 0) out << " deleted " << operation.deleted;
     out << '\n';
   }
-  for (const StoredRecord& record : state_->records) {
+  for (const auto& [record, key, digest] : state_->records) {
     out << "record " << record.id << " stamp " << record.stamp << ' ' << Text(record.object)
         << '\n';
   }

@@ -45,7 +45,8 @@ class ObjectStore final : public Zar::PostOffice,
 
   void SetCompletion(StoreCompletion mode) override;
   StoreCompletion GetCompletion() const override;
-  void InjectFault(StoreRequest kind, std::size_t n, Common::Error error) override;
+  void InjectFault(StoreRequest kind, std::size_t n,
+                   Common::Error error = Common::Error()) override;
   void ClearFaults() override;
   bool WaitForHeld(std::size_t count) override;
   std::size_t GetHeldCount() const override;
@@ -54,7 +55,7 @@ class ObjectStore final : public Zar::PostOffice,
   std::vector<StoreOperation> GetOperations() const override;
   void ClearOperations() override;
   std::vector<StoredRecord> GetRecords() const override;
-  std::uint64_t Seed(const Mek::View::Unit& object) override;
+  std::uint64_t Seed(const Mek::View::Unit& object, bool shareKey = false) override;
   void ClearRecords() override;
   std::string Dump() const override;
 

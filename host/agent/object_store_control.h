@@ -6,6 +6,8 @@
 // sets the mode when the store is made. Every request is logged on arrival with copies of
 // its inputs, and its result is added when it completes. Faults are planned per request
 // kind: the n-th request of that kind from now on fails without touching the records.
+// The worker is one thread: requests made from inside a reader's ReadObject are queued behind
+// the report, so a reader must not wait for their answers there.
 #pragma once
 
 #include <cstddef>
@@ -111,8 +113,10 @@ class ObjectStoreControl {
   // The stored objects in time-stamp order.
   virtual std::vector<StoredRecord> GetRecords() const = 0;
   // Stores a copy as if it had been registered, without a log entry; answers its id. Throws
-  // kStoreBadRequest for an object without key, kStoreDuplicateKey for a stored key.
-  virtual std::uint64_t Seed(const Mek::View::Unit& object) = 0;
+  // kStoreBadRequest for an object without key and, unless `shareKey`, kStoreDuplicateKey for
+  // a stored key. Records that share a key are all found by its write pattern; Update and
+  // Unregister of the key reach the oldest of them.
+  virtual std::uint64_t Seed(const Mek::View::Unit& object, bool shareKey = false) = 0;
   virtual void ClearRecords() = 0;
 
   // The log and the records as text, one line each.

@@ -1,6 +1,7 @@
 // Host side: reading and comparing units through their View interfaces.
 #include "host/agent/unit_values.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -151,6 +152,61 @@ class ValueComparer {
   bool withTraits_;
 };
 
+class Digester {
+ public:
+  explicit Digester(std::string& out) : out_(out) {}
+
+  void operator()(const View::NilValue&) { out_ += 'n'; }
+  template <typename T>
+  void operator()(const View::ScalarValue<T>& value) {
+    T number = value.Get();
+    if constexpr (std::is_floating_point_v<T>) {
+      if (number == 0) number = 0;  // -0.0 equals 0.0
+    }
+    Append('s', &number, sizeof(number));
+  }
+  void operator()(const View::ComplexValue<Mek::Blob>& value) {
+    Append('b', value.Get().data(), value.Get().size());
+  }
+  void operator()(const View::ComplexValue<Common::Guid>& value) {
+    Append('g', &value.Get(), sizeof(Common::Guid));
+  }
+  void operator()(const View::ComplexValue<Common::String>& value) {
+    Append('t', value.Get().data(), value.Get().size() * sizeof(char16_t));
+  }
+  void operator()(const View::ComplexValue<Common::Error>& value) {
+    const std::uint32_t code = value.Get().GetCode();
+    Append('e', &code, sizeof(code));
+  }
+  void operator()(const View::ArrayValue& value) {
+    out_ += '[';
+    for (const View::Unit* item : CollectItems(value)) out_ += ValueDigest(*item) + ',';
+    out_ += ']';
+  }
+  void operator()(const View::CompositeValue& value) {
+    std::vector<std::string> properties;
+    for (const View::Property* property : CollectProperties(value)) {
+      properties.push_back(std::string(property->GetName().GetText()) + '=' +
+                           ValueDigest(property->GetValue()));
+    }
+    // Names are unique, so the order of the composite does not count.
+    std::sort(properties.begin(), properties.end());
+    out_ += '{';
+    for (const std::string& property : properties) out_ += property + ',';
+    out_ += '}';
+  }
+
+ private:
+  // The kind's tag (each scalar type has its own size), the length, then the bytes.
+  void Append(char tag, const void* bytes, std::size_t size) {
+    out_ += tag;
+    out_ += std::to_string(size) + ':';
+    out_.append(static_cast<const char*>(bytes), size);
+  }
+
+  std::string& out_;
+};
+
 }  // namespace
 
 std::vector<const View::Property*> PropertiesOf(const View::Unit& unit) {
@@ -248,6 +304,14 @@ bool AreEqual(const View::Unit& left, const View::Unit& right, bool withTraits) 
   left.Accept(reader);
   if (!comparer.equal) return false;
   return !withTraits || (TraitsIncluded(left, right) && TraitsIncluded(right, left));
+}
+
+std::string ValueDigest(const View::Unit& unit) {
+  std::string digest;
+  Digester digester(digest);
+  View::Detail::UnitVisitorAdaptor<Digester> reader(digester);
+  unit.Accept(reader);
+  return digest;
 }
 
 UnitPtr CopyWithoutTraits(const View::Unit& unit) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/common/string.h"
@@ -41,6 +42,11 @@ Mek::Construction::CompositeValue* CompositeOf(Mek::Construction::Unit& unit);
 // the same traits at every level, each trait having a partner of its name with an equal
 // value on the other side. Doubles compare as IEEE numbers.
 bool AreEqual(const Mek::View::Unit& left, const Mek::View::Unit& right, bool withTraits);
+
+// A text of the unit's kinds and values without any traits: units equal without traits give
+// the same text, so unequal texts rule equality out cheaply (equal texts still need
+// AreEqual, which tells NaNs apart).
+std::string ValueDigest(const Mek::View::Unit& unit);
 
 // A deep copy in the host's units without the unit's own traits (those inside stay).
 UnitPtr CopyWithoutTraits(const Mek::View::Unit& unit);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -147,11 +148,16 @@ ForkContext::ForkContext(std::vector<NativeString> arguments, NativeString worki
   }
   argv_.push_back(nullptr);
 
+  // Another thread's setenv may put a new text in an entry's place while this runs (glibc
+  // keeps the old one alive), so every pointer is read once.
   std::map<std::string, std::string> merged;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* equals = std::strchr(*entry, '=');
+  char** const entries = std::atomic_ref<char**>(environ).load(std::memory_order_relaxed);
+  for (char** entry = entries; entry != nullptr; ++entry) {
+    const char* text = std::atomic_ref<char*>(*entry).load(std::memory_order_relaxed);
+    if (text == nullptr) break;
+    const char* equals = std::strchr(text, '=');
     if (equals == nullptr) continue;
-    merged.emplace(std::string(*entry, static_cast<std::size_t>(equals - *entry)), equals + 1);
+    merged.emplace(std::string(text, static_cast<std::size_t>(equals - text)), equals + 1);
   }
   for (const auto& [name, value] : environment) merged[name.Native()] = value.Native();
   for (const auto& [name, value] : merged) {

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace TestSupport {
@@ -168,7 +170,7 @@ class HttpServer::Connection {
     return SSL_read(ssl_, buffer, static_cast<int>(size));
   }
 
-  bool Write(const std::string& data) {
+  bool Write(std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
       const long n = ssl_ == nullptr ? static_cast<long>(send(socket_, data.data() + done,
@@ -231,7 +233,7 @@ HttpServer::~HttpServer() {
 
 void HttpServer::Put(const std::string& path, Resource resource) {
   std::lock_guard lock(mutex_);
-  resources_[path] = std::move(resource);
+  resources_[path] = std::make_shared<Resource>(std::move(resource));
 }
 
 std::string HttpServer::Url(const std::string& path) const {
@@ -262,6 +264,10 @@ void HttpServer::AcceptLoop() {
       return;
     }
     if (socket < 0) continue;
+    // Heads and bodies go out as written: a body held back for an acknowledgement that the
+    // client delays would add its delay to every answer.
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     open_.insert(socket);
     connections_.emplace_back([this, socket] { Serve(socket); });
   }
@@ -307,8 +313,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       request.method, request.target, HeaderOf(request, "range"),
       authorization.rfind("Basic ", 0) == 0 ? DecodeBase64(authorization.substr(6)) : std::string(),
       request.absoluteForm};
-  Resource resource;
-  bool found = false;
+  std::shared_ptr<const Resource> found;
   bool misbehave = false;
   {
     std::lock_guard lock(mutex_);
@@ -317,19 +322,18 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     if (at == resources_.end())
       at = resources_.find(request.target.substr(0, request.target.find('?')));
     if (at != resources_.end()) {
-      found = true;
-      resource = at->second;
-      const bool ranged = !resource.ignoreRanges && !record.range.empty();
-      if (request.method == "GET" &&
-          (resource.cutAfter >= 0 || (ranged && resource.shortRange >= 0)) &&
-          at->second.misbehaviours > 0) {
-        --at->second.misbehaviours;
+      Resource& stored = *at->second;
+      found = at->second;
+      const bool ranged = !stored.ignoreRanges && !record.range.empty();
+      if (request.method == "GET" && (stored.cutAfter >= 0 || (ranged && stored.shortRange >= 0)) &&
+          stored.misbehaviours > 0) {
+        --stored.misbehaviours;
         misbehave = true;
       }
     }
   }
   changed_.notify_all();
-  Pause(resource.latency);
+  if (found) Pause(found->latency);
 
   const bool keepAlive = Lower(HeaderOf(request, "connection")) != "close";
   if (options_.proxy && options_.proxyRequiresCredentials && authorization.empty()) {
@@ -343,6 +347,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
                             body) &&
            keepAlive;
   }
+  const Resource& resource = *found;
   if (resource.status != 0) {
     Headers headers{{"Content-Length", "0"}};
     if (!resource.location.empty()) headers.emplace_back("Location", resource.location);
@@ -354,7 +359,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
 
   const std::uint64_t size = resource.body.size();
   int status = 200;
-  std::string body = resource.body;
+  std::string_view body = resource.body;
   Headers headers{{"Accept-Ranges", "bytes"}};
   std::uint64_t first = 0;
   std::uint64_t last = 0;
@@ -370,7 +375,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(resource.shortRange));
     }
     status = 206;
-    body = resource.body.substr(first, count);
+    body = body.substr(first, count);
     headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
                                               std::to_string(first + count - 1) + "/" +
                                               std::to_string(size));
@@ -397,14 +402,18 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
   }
   if (closes) headers.emplace_back("Connection", "close");
   std::string answer = StatusHead(status, headers);
-  if (request.method == "GET") {
-    if (misbehave && resource.cutAfter >= 0) {
-      connection.Write(answer + body.substr(0, static_cast<std::size_t>(resource.cutAfter)));
-      return false;
-    }
-    answer += body;
+  if (request.method != "GET") return connection.Write(answer) && !closes;
+  if (misbehave && resource.cutAfter >= 0) {
+    body = body.substr(0, static_cast<std::size_t>(resource.cutAfter));
+    closes = true;
   }
-  return connection.Write(answer) && !closes;
+  // A small body travels with its head; a large one is written from the resource itself.
+  constexpr std::size_t kJoinedBody = 1 << 20;
+  if (body.size() <= kJoinedBody) {
+    answer += body;
+    return connection.Write(answer) && !closes;
+  }
+  return connection.Write(answer) && connection.Write(body) && !closes;
 }
 
 }  // namespace TestSupport

@@ -115,7 +115,9 @@ class HttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool stopping_ = false;
-  std::map<std::string, Resource> resources_;
+  // Shared with the connections that answer from them, so that no answer copies a body and
+  // a Put meanwhile leaves theirs alone.
+  std::map<std::string, std::shared_ptr<Resource>> resources_;
   std::vector<RequestRecord> requests_;
   std::set<int> open_;
   std::vector<std::thread> connections_;

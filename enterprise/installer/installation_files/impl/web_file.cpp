@@ -183,7 +183,13 @@ class TransferCallbacks {
 WebFile::WebFile(const std::string& url, const std::string& caFile,
                  std::shared_ptr<Network::HttpProxySettings> proxy,
                  std::shared_ptr<QueryRetry> retry, std::shared_ptr<Common::Event> cancel)
-    : easy_(CurlFile::MakeCurlEasy()),
+    : WebFile(CurlFile::MakeCurlEasy(), url, caFile, std::move(proxy), std::move(retry),
+              std::move(cancel)) {}
+
+WebFile::WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& url,
+                 const std::string& caFile, std::shared_ptr<Network::HttpProxySettings> proxy,
+                 std::shared_ptr<QueryRetry> retry, std::shared_ptr<Common::Event> cancel)
+    : easy_(std::move(handle)),
       proxy_(std::move(proxy)),
       retry_(std::move(retry)),
       caFile_(caFile),

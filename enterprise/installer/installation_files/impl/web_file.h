@@ -51,6 +51,10 @@ class WebFile final : public ri_file {
   WebFile(const std::string& url, const std::string& caFile,
           std::shared_ptr<Network::HttpProxySettings> proxy, std::shared_ptr<QueryRetry> retry,
           std::shared_ptr<Common::Event> cancel = nullptr);
+  // The same over a given easy handle, so that a test can see what is asked of libcurl.
+  WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& url,
+          const std::string& caFile, std::shared_ptr<Network::HttpProxySettings> proxy,
+          std::shared_ptr<QueryRetry> retry, std::shared_ptr<Common::Event> cancel = nullptr);
   ~WebFile() override;
 
   // From any thread: the transfer in progress and every later one end with kWebCancelled,

@@ -1,18 +1,25 @@
 // Tests of the child-process start and waits with real children (shell utilities only).
 #include "enterprise/common/child_process/process_creator_posix.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/common/string_utils.h"
 #include "core/include/file/file_error.h"
@@ -162,6 +169,114 @@ TEST(CreateProcessTest, StartFailuresArriveAsErrorsWithNothingLeftRunning) {
     }
     EXPECT_TRUE(NoChildLeft());
   }
+}
+
+TEST(CreateProcessTest, StartsFinishWhileOtherThreadsAllocateAndChangeTheEnvironment) {
+  // The changing thread only swaps one variable between texts that glibc made here already
+  // and keeps: reading the environment beside it stays safe, and the thread still holds the
+  // environment's lock again and again.
+  for (const char* value : {"1", "2", "0"}) setenv("WENDREL_TEST_CHURN", value, 1);
+  std::atomic<bool> stop{false};
+  std::thread allocating([&stop] {
+    while (!stop) {
+      std::vector<std::unique_ptr<char[]>> blocks;
+      for (std::size_t size = 16; size < 65536; size *= 2) {
+        blocks.push_back(std::make_unique<char[]>(size));
+      }
+    }
+  });
+  std::thread changing([&stop] {
+    for (int i = 0; !stop; ++i) setenv("WENDREL_TEST_CHURN", i % 2 == 0 ? "1" : "2", 1);
+  });
+  Parameters parameters;
+  parameters.Arguments = {u"/bin/sh", u"-c", u"test \"$WENDREL_TEST_GIVEN\" = given"};
+  parameters.Environment[u"WENDREL_TEST_GIVEN"] = u"given";
+  int finished = 0;
+  for (int i = 0; i < 200; ++i) {
+    try {
+      if (CreateProcess(parameters)->Wait() == 0) ++finished;
+    } catch (const Common::Error& error) {
+      ADD_FAILURE() << "start " << i << ": " << FailureOf(error);
+      break;
+    }
+  }
+  stop = true;
+  allocating.join();
+  changing.join();
+  unsetenv("WENDREL_TEST_CHURN");
+  EXPECT_EQ(finished, 200);
+  EXPECT_TRUE(NoChildLeft());
+}
+
+std::atomic<int> g_interruptions{0};
+
+// The number of the system call that the thread `tid` of this process waits in; empty
+// while it runs.
+std::string BlockingCall(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string number;
+  in >> number;
+  return number == "running" ? "" : number;
+}
+constexpr char kRead[] = "0";
+constexpr char kWait4[] = "61";
+
+TEST(CreateProcessTest, ASignalDuringTheStartDoesNotChangeItsResult) {
+  const FileTest::ScratchDir scratch;
+  // The child's open of its input waits for a writer, so the start waits on the status pipe
+  // for as long as the test wants.
+  const std::string fifo = scratch / "input";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction interrupting {};
+  interrupting.sa_handler = [](int) { ++g_interruptions; };
+  sigemptyset(&interrupting.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &previous), 0);  // no SA_RESTART
+
+  struct Case {
+    const char* label;
+    std::string directory;
+    bool starts;
+  } const cases[] = {
+      {"started", scratch.Path(), true},
+      {"failed", scratch / "missing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Parameters parameters;
+    parameters.Arguments = {u"/bin/cat"};
+    parameters.StdIn = {StreamMode::File, Common::StringFromUtf8(fifo.c_str())};
+    parameters.WorkingDirectory = Common::StringFromUtf8(c.directory.c_str());
+    const pid_t starter = gettid();
+    const pthread_t starterThread = pthread_self();
+    // Interrupts the wait on the status pipe three times, then lets the child go on; a start
+    // that gave up on the first interruption waits for the child instead.
+    std::thread interrupter([&] {
+      for (int i = 0; i < 3; ++i) {
+        std::string call;
+        while ((call = BlockingCall(starter)) != kRead && call != kWait4) {
+        }
+        if (call == kWait4) break;
+        const int before = g_interruptions;
+        pthread_kill(starterThread, SIGUSR1);
+        while (g_interruptions == before) {
+        }
+      }
+      close(open(fifo.c_str(), O_WRONLY));
+    });
+    try {
+      EXPECT_EQ(CreateProcess(parameters)->Wait(), 0);
+      EXPECT_TRUE(c.starts);
+    } catch (const Common::Error& error) {
+      EXPECT_FALSE(c.starts);
+      EXPECT_EQ(FailureOf(error),
+                (StartFailure{kStartFailed, "GetResultFromPipe", "[/bin/cat]", "chdir", c.directory,
+                              ENOENT, Common::kPosixErrorCode}));
+    }
+    interrupter.join();
+    EXPECT_TRUE(NoChildLeft());
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(CreateProcessTest, MergedErrorNeedsNoSinkOfItsOwn) {

@@ -62,6 +62,17 @@ inline std::shared_ptr<const Mek::View::Unit> Record(std::uint64_t id, const cha
       .GetUnit();
 }
 
+// The pattern that selects every Record.
+inline std::shared_ptr<const Mek::View::Unit> RecordPattern() {
+  return Mek::Util::MakeUnitBuilder(*Mek::GetInMemoryUnitFactory())
+      .Composite()
+      .Trait("Is")
+      .String(u"Test::Record")
+      .End()
+      .End()
+      .GetUnit();
+}
+
 // Each Report hands the objects to the reader one at a time, then completes with `result`;
 // on a thread of its own in the worker mode, joined when the post office ends.
 class ScriptedPostOffice final : public Zar::PostOffice {

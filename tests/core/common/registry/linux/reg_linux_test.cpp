@@ -302,7 +302,7 @@ TEST_F(RegistryViewTest, AFirstLevelKeyBecomesItsFileWhenTheLastHandleGoes) {
 
 TEST_F(RegistryViewTest, KeyNamesThatAreNoPlainFileNamesAreRefusedAtTheFirstLevel) {
   auto company = registry_.Company();
-  for (const char16_t* name : {u"a/b", u".", u".."}) {
+  for (const char16_t* name : {u"/", u"a/b", u".", u".."}) {
     std::unique_ptr<RegKey> key;
     EXPECT_CODE(0xBE0060, company->CreateSubkey(name, key));
   }

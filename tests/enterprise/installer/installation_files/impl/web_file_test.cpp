@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +41,58 @@ class ScriptedRetry final : public QueryRetry {
  private:
   std::vector<bool> answers_;
   std::size_t next_ = 0;
+};
+
+// A real easy handle that remembers the numbers and texts set on it and how many body bytes
+// the web file's write functions took.
+class RecordingEasy final : public CurlFile::CurlEasy {
+ public:
+  CURLcode SetOption(CURLoption option, const char* text) override {
+    texts[option] = text != nullptr ? text : "<null>";
+    return real_->SetOption(option, text);
+  }
+  CURLcode SetOption(CURLoption option, void* data) override {
+    if (option != CURLOPT_WRITEDATA) return real_->SetOption(option, data);
+    writeData_ = data;
+    return real_->SetOption(option, static_cast<void*>(this));
+  }
+  CURLcode SetOption(CURLoption option, long value) override {
+    numbers[option] = value;
+    return real_->SetOption(option, value);
+  }
+  CURLcode SetOption(CURLoption option, curl_write_callback function) override {
+    if (option != CURLOPT_WRITEFUNCTION) return real_->SetOption(option, function);
+    write_ = function;
+    return real_->SetOption(option, &RecordingEasy::Write);
+  }
+  CURLcode SetOption(CURLoption option, curl_xferinfo_callback function) override {
+    return real_->SetOption(option, function);
+  }
+  CURLcode SetOption(CURLoption option, curl_ssl_ctx_callback function) override {
+    return real_->SetOption(option, function);
+  }
+  CURLcode GetInfo(CURLINFO info, long* value) override { return real_->GetInfo(info, value); }
+  CURLcode GetInfo(CURLINFO info, const char** value) override {
+    return real_->GetInfo(info, value);
+  }
+  CURLcode Perform() override { return real_->Perform(); }
+
+  std::map<CURLoption, long> numbers;
+  std::map<CURLoption, std::string> texts;
+  std::uint64_t bodyBytesTaken = 0;
+
+ private:
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* easy = static_cast<RecordingEasy*>(self);
+    const std::size_t taken =
+        easy->write_ != nullptr ? easy->write_(data, size, count, easy->writeData_) : size * count;
+    easy->bodyBytesTaken += taken;
+    return taken;
+  }
+
+  std::unique_ptr<CurlFile::CurlEasy> real_ = CurlFile::MakeCurlEasy();
+  curl_write_callback write_ = nullptr;
+  void* writeData_ = nullptr;
 };
 
 class RecordingProgress final : public ProgressCallback {
@@ -245,6 +298,37 @@ TEST_F(WebFileTest, ARangeIgnoringServerDeliversOnlyTheRangeOnEveryRead) {
   EXPECT_EQ(server_.Requests(),
             (std::vector<RequestRecord>{Head("/whole"), Get("/whole", "250000-250999"),
                                         Get("/whole", "299990-299999")}));
+}
+
+TEST_F(WebFileTest, ARangeIgnoringServerIsCutOffOnceTheRangeIsIn) {
+  const std::string body = Bytes(8 << 20);
+  server_.Put("/whole", {.body = body, .ignoreRanges = true});
+  auto easy = std::make_unique<RecordingEasy>();
+  RecordingEasy& recorded = *easy;
+  WebFile file(std::move(easy), server_.Url("/whole"), "",
+               std::make_shared<Network::HttpProxySettings>(), std::make_shared<ScriptedRetry>());
+  char buffer[1000];
+  std::uint64_t count = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(std::string(buffer, count), body.substr(0, 1000));
+  // libcurl hands the body over in pieces of at most CURL_MAX_WRITE_SIZE: the one that
+  // completes the range is the last one taken.
+  EXPECT_LT(recorded.bodyBytesTaken, sizeof buffer + CURL_MAX_WRITE_SIZE);
+}
+
+TEST(WebFileOptionsTest, ConnectingGivesUpAfter30SecondsAndOnlyTheWebIsSpoken) {
+  HttpServer server;
+  server.Put("/file", {.body = "x"});
+  auto easy = std::make_unique<RecordingEasy>();
+  RecordingEasy& recorded = *easy;
+  WebFile file(std::move(easy), server.Url("/file"), "",
+               std::make_shared<Network::HttpProxySettings>(), std::make_shared<ScriptedRetry>());
+  ASSERT_TRUE(file.GetLastError().IsSuccess());
+  EXPECT_EQ(recorded.numbers[CURLOPT_CONNECTTIMEOUT], 30);
+  EXPECT_EQ(recorded.numbers.count(CURLOPT_TIMEOUT), 0u) << "a whole transfer has no time limit";
+  EXPECT_EQ(recorded.numbers[CURLOPT_MAXREDIRS], 10);
+  EXPECT_EQ(recorded.texts[CURLOPT_PROTOCOLS_STR], "http,https");
+  EXPECT_EQ(recorded.texts[CURLOPT_REDIR_PROTOCOLS_STR], "http,https");
 }
 
 TEST_F(WebFileTest, AShortAnswerIsAFailedTransferNeverAShortRead) {

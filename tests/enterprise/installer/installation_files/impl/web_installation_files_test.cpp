@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,48 @@ TEST(WebInstallationFilesTest, ExtractRenamesOnlyAcceptedBytesOverTheName) {
       }));
     }
   }
+}
+
+TEST(WebInstallationFilesTest, ExtractReplacesALinkAtTheNameWithoutWritingThroughIt) {
+  if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
+  EXPECT_TRUE(InPrivateVarLib([] {
+    HttpServer server;
+    const std::string installer = SignedInstaller("#!/bin/sh\nexit 0\n");
+    server.Put("/build/linux_agent", {.body = installer});
+    const std::string work = MakeWorkDir();
+    std::ofstream("/var/lib/elsewhere") << "elsewhere";
+    ASSERT_EQ(symlink("/var/lib/elsewhere", (work + "/linux_agent").c_str()), 0);
+    posix_dir directory(work);
+    SignedLinuxWebInstallationFiles files = MakeFiles(server);
+    files.Extract(u"linux_agent", &directory);
+    struct stat status {};
+    ASSERT_EQ(lstat((work + "/linux_agent").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(ReadFile(work + "/linux_agent"), installer);
+    EXPECT_EQ(ReadFile("/var/lib/elsewhere"), "elsewhere");
+  }));
+}
+
+TEST(WebInstallationFilesTest, AFailedRenameLeavesNoPartAndTheNameAsItWas) {
+  if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
+  EXPECT_TRUE(InPrivateVarLib([] {
+    HttpServer server;
+    server.Put("/build/linux_agent", {.body = SignedInstaller("#!/bin/sh\nexit 0\n")});
+    const std::string work = MakeWorkDir();
+    // A directory that holds something cannot be renamed over.
+    std::filesystem::create_directories(work + "/linux_agent/inside");
+    posix_dir directory(work);
+    SignedLinuxWebInstallationFiles files = MakeFiles(server);
+    try {
+      files.Extract(u"linux_agent", &directory);
+      ADD_FAILURE() << "renamed over a directory";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), kTargetNotCreated);
+      EXPECT_EQ(FunctionOf(error), "Extract");
+    }
+    EXPECT_EQ(Entries(work), std::set<std::string>{"linux_agent"});
+    EXPECT_EQ(Entries(work + "/linux_agent"), std::set<std::string>{"inside"});
+  }));
 }
 
 TEST(WebInstallationFilesTest, ExtractWithoutDirectoryUsesTheObjectsOwnThatGoesWithIt) {

@@ -100,6 +100,8 @@ std::vector<SignedCase> SignedCases() {
   WendrelSign::TailOptions notListed;
   notListed.omitDigest = true;
   notListed.extraChecksums = {WendrelSign::Sha256Hex("another payload")};
+  WendrelSign::TailOptions noChecksum;
+  noChecksum.omitDigest = true;
   const Outcome ok;
   const Outcome rejected{kBadData, "CopySignedInstaller"};
   auto loaderFailed = [](std::uint32_t code, const char* function) {
@@ -145,6 +147,8 @@ std::vector<SignedCase> SignedCases() {
        {},
        loaderFailed(kKeyUnusable, "LoadAndVerify")},
       {"DigestNotListed", Signed(Payload(100), "signing_key1", notListed), kBuiltInOrder, rejected},
+      {"NoChecksumAtAll", Signed(Payload(100), "signing_key1", noChecksum), kBuiltInOrder,
+       rejected},
   };
 }
 

@@ -1,0 +1,48 @@
+# Configures a project that takes nothing but the signing keys, once per pair of key files:
+# a file of another size than 294 bytes or a missing one fails the configuration.
+#
+#   cmake -DSOURCE_DIR=<repository> -DKEY_DIR=<test key pairs> -DWORK_DIR=<scratch> -P this
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/project)
+file(WRITE ${WORK_DIR}/project/CMakeLists.txt
+     "cmake_minimum_required(VERSION 3.25)\n"
+     "project(signing_keys_check NONE)\n"
+     "set(WENDREL_GENERATED_DIR \${CMAKE_BINARY_DIR}/generated)\n"
+     "include(${SOURCE_DIR}/cmake/SigningKeys.cmake)\n")
+string(REPEAT "k" 293 short_key)
+file(WRITE ${WORK_DIR}/short.der "${short_key}")
+set(good ${KEY_DIR}/signing_key2.der)
+
+# name | first key file | expected outcome: "ok" or a text the failure must hold
+set(cases
+    "short|${WORK_DIR}/short.der|has 293 bytes, not 294"
+    "missing|${WORK_DIR}/absent.der|does not exist"
+    "good|${KEY_DIR}/signing_key1.der|ok")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 key)
+  list(GET fields 2 expected)
+  set(build ${WORK_DIR}/build_${name})
+  # The throw-away key pairs exist already: the configure takes them instead of making more.
+  file(MAKE_DIRECTORY ${build})
+  file(CREATE_LINK ${KEY_DIR} ${build}/test_keys SYMBOLIC)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/project -B ${build}
+            -DWENDREL_SIGNING_KEY1=${key} -DWENDREL_SIGNING_KEY2=${good}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(expected STREQUAL "ok")
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${name}: the configuration failed:\n${output}")
+    endif()
+  elseif(result EQUAL 0)
+    message(FATAL_ERROR "${name}: the configuration succeeded")
+  else()
+    # CMake wraps its messages: the text is looked for with every run of blanks as one.
+    string(REGEX REPLACE "[ \t\r\n]+" " " flat "${output}")
+    string(FIND "${flat}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${name}: the failure does not say \"${expected}\":\n${output}")
+    endif()
+  endif()
+endforeach()
