@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,13 +57,15 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// An installer that appends its arguments, directory and user to the report.
-std::string SignedInstaller(int exitCode) {
+// An installer that appends its arguments, directory and user to the report; `padding`
+// bytes of comment make it longer.
+std::string SignedInstaller(int exitCode, std::size_t padding = 0) {
   const std::string payload =
       "#!/bin/sh\n"
       "{ printf 'argv:%s' \"$0\"; for a; do printf ' %s' \"$a\"; done\n"
       "  printf '\\ncwd:%s\\nuid:%s\\n' \"$(pwd)\" \"$(id -u)\"; } >> " +
-      std::string(kReport) + "\nexit " + std::to_string(exitCode) + "\n";
+      std::string(kReport) + "\nexit " + std::to_string(exitCode) + "\n#" +
+      std::string(padding, 'p') + "\n";
   const auto key =
       WendrelSign::LoadPrivateKey(std::string(WENDREL_TEST_KEY_DIR) + "/signing_key1.pem");
   return payload + WendrelSign::MakeSignedTail(payload, *key, {});
@@ -111,8 +114,9 @@ std::uint32_t CodeOfRun(RunUpdateLogic& run, const RunUpdateLogic::Environment& 
   }
 }
 
-const std::vector<std::string> kFoundLine = {
-    "[AutoUpdate] Update to version '26.11.43601.1' (url:'http://127.0.0.1:1/build')."};
+std::string FoundLine(const std::string& shownUrl) {
+  return "[AutoUpdate] Update to version '26.11.43601.1' (url:'" + shownUrl + "').";
+}
 
 TEST(WaitForUpdateTest, AsksAtMostTheGivenTimesAndWaitsAfterEachMiss) {
   HostTest::TraceKit::Clear();
@@ -179,10 +183,10 @@ TEST(RunUpdateLogicTest, ACancelBeforeTheWaitEndsItAfterOneLookupAsNoUpdate) {
 }
 
 TEST(RunUpdateLogicTest, ACancelOfTheCommandAfterTheWaitFailsTheRunBeforeAnyRequest) {
-  // A URL with credentials and a query: the log line shows neither.
-  const std::string url = "http://user:secret@127.0.0.1:1/build?token=abc#part";
   for (const bool throughTheCommand : {false, true}) {
     EXPECT_TRUE(InSandbox(Launcher::kFake, [&] {
+      HttpServer server;
+      server.Put("/build/linux_agent", {.body = SignedInstaller(0)});
       HostTest::TraceKit::Clear();
       RunUpdateLogic run;
       if (throughTheCommand) {
@@ -191,9 +195,11 @@ TEST(RunUpdateLogicTest, ACancelOfTheCommandAfterTheWaitFailsTheRunBeforeAnyRequ
         run.Cancel({});
       }
       Counted counted;
-      EXPECT_EQ(CodeOfRun(run, counted.Environment(url)), EnterpriseInstaller::kWebCancelled);
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))),
+                EnterpriseInstaller::kWebCancelled);
       EXPECT_EQ(counted.lookups, 1);
-      EXPECT_EQ(TakeLines(), kFoundLine);
+      EXPECT_EQ(TakeLines(), std::vector<std::string>{FoundLine(server.Url("/build"))});
+      EXPECT_TRUE(server.Requests().empty());
       EXPECT_FALSE(std::filesystem::exists("/var/lib/Orvanta"));
     }));
   }
@@ -234,6 +240,11 @@ struct RunCase {
   std::size_t launcherCalls;   // records of the fake
   std::size_t installerRuns;   // lines "argv:" in the report
   bool direct;                 // the direct-start line was logged
+  // The work directory's name, and the installer's path as the launcher's text quotes it.
+  const char* company = "Orvanta";
+  const char* quotedInstaller = "'/var/lib/Orvanta/linux_agent'";
+  // SIGCHLD is ignored, so that the wait for the launcher finds no child and gives -1.
+  bool waitFails = false;
 };
 
 TEST(RunUpdateLogicTest, AFoundUpdateIsFetchedIntoTheWorkDirectoryAndStarted) {
@@ -246,32 +257,44 @@ TEST(RunUpdateLogicTest, AFoundUpdateIsFetchedIntoTheWorkDirectoryAndStarted) {
        0, 0, false},
       {"no launcher", Launcher::kAbsent, "inline0", 0, 0, 0, 1, true},
       {"no launcher, installer exits 7", Launcher::kAbsent, "inline0", 7, 0, 0, 1, true},
+      {"launcher's wait fails", Launcher::kFake, "exit3", 0, kLauncherEndedWithoutExitCode, 1, 0,
+       false, "Orvanta", "'/var/lib/Orvanta/linux_agent'", true},
+      // Nothing in the path may be split or expanded by the launcher's shell.
+      {"path with shell characters", Launcher::kFake, "inline0", 0, 0, 1, 1, false,
+       "Or van$HOME;`id`'s", "'/var/lib/Or van$HOME;`id`'\\''s/linux_agent'"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(InSandbox(c.launcher, [&] {
       setenv(Fake::kModeVariable, c.fakeMode, 1);
       setenv(Fake::kRecordVariable, kFakeCalls, 1);
+      const std::string work = "/var/lib/" + std::string(c.company);
+      const std::string installerPath = work + "/linux_agent";
+      // The run makes "/var/lib/Orvanta" itself, below which its temporary directories lie;
+      // a work directory of another name must exist already.
+      if (work != "/var/lib/Orvanta") std::filesystem::create_directories(work);
+      if (c.waitFails) signal(SIGCHLD, SIG_IGN);
       HttpServer server;
       const std::string installer = SignedInstaller(c.installerExit);
       server.Put("/build/linux_agent", {.body = installer});
       HostTest::TraceKit::Clear();
       RunUpdateLogic run;
       Counted counted;
-      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))), c.code);
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"), true,
+                                                   Common::StringFromUtf8(c.company))),
+                c.code);
       EXPECT_EQ(counted.lookups, 1);
 
-      std::vector<std::string> expected = {"[AutoUpdate] Update to version '26.11.43601.1' (url:'" +
-                                           server.Url("/build") + "')."};
+      std::vector<std::string> expected = {FoundLine(server.Url("/build"))};
       if (c.launcher != Launcher::kAbsent) {
         expected.push_back("[AutoUpdate] Running installer using systemd-run.");
       }
       if (c.direct) expected.push_back("[AutoUpdate] Running installer directly.");
       EXPECT_EQ(TakeLines(), expected);
 
-      EXPECT_EQ(ReadFile(kInstallerPath), installer);
+      EXPECT_EQ(ReadFile(installerPath), installer);
       struct stat status {};
-      ASSERT_EQ(stat(kInstallerPath, &status), 0);
+      ASSERT_EQ(stat(installerPath.c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 07777, 0700u);
 
       const Fake::Calls calls = Fake::ReadCalls(kFakeCalls);
@@ -280,13 +303,13 @@ TEST(RunUpdateLogicTest, AFoundUpdateIsFetchedIntoTheWorkDirectoryAndStarted) {
         EXPECT_EQ(calls[0], (std::vector<std::string>{
                                 "/usr/local/sbin/systemd-run", "--no-ask-password", "--description",
                                 "Orvanta live update", "/bin/bash", "-c",
-                                "'/var/lib/Orvanta/linux_agent' '-a' '--auto-update' "
-                                "'--skip-registration'"}));
+                                std::string(c.quotedInstaller) +
+                                    " '-a' '--auto-update' '--skip-registration'"}));
       }
       std::string report;
       for (std::size_t i = 0; i < c.installerRuns; ++i) {
-        report += "argv:/var/lib/Orvanta/linux_agent -a --auto-update --skip-registration\n"
-                  "cwd:/var/lib/Orvanta\nuid:0\n";
+        report += "argv:" + installerPath + " -a --auto-update --skip-registration\ncwd:" + work +
+                  "\nuid:0\n";
       }
       EXPECT_EQ(ReadFile(kReport), report);
     }));
@@ -319,32 +342,103 @@ TEST(RunUpdateLogicTest, AWorkDirectoryNameThatIsNoPlainNameFailsBeforeAnyReques
   EXPECT_TRUE(InSandbox(Launcher::kFake, [] {
     HttpServer server;
     server.Put("/build/linux_agent", {.body = "x"});
-    RunUpdateLogic run;
-    Counted counted;
-    EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"), true, u"a/b")),
-              kTempDirectoryError);
-    EXPECT_TRUE(server.Requests().empty());
+    for (const char16_t* company : {u"a/b", u"..", u""}) {
+      SCOPED_TRACE(Common::Utf16ToUtf8String(company));
+      RunUpdateLogic run;
+      Counted counted;
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"), true, company)),
+                kTempDirectoryError);
+      EXPECT_TRUE(server.Requests().empty());
+    }
   }));
 }
 
-TEST(RunUpdateLogicTest, ACancelDuringTheDownloadEndsItWithoutRetriesOrStarts) {
-  using namespace std::chrono_literals;
+// Whether `text` shows the user information or the query of the URL of the test below.
+bool ShowsSecrets(const std::string& text) {
+  return text.find("secret") != std::string::npos || text.find("token") != std::string::npos;
+}
+
+TEST(RunUpdateLogicTest, TheBuildUrlsCredentialsAndQueryAppearInNoLineTraceOrError) {
   EXPECT_TRUE(InSandbox(Launcher::kFake, [] {
-    setenv(Fake::kRecordVariable, kFakeCalls, 1);
     HttpServer server;
-    server.Put("/build/linux_agent", {.body = "x", .latency = 60s});
+    // The file name follows the query, so the server looks the installer up at "/build".
+    server.Put("/build", {.body = std::string(9000, 'x')});
+    const std::string url =
+        "http://user:secret@127.0.0.1:" + std::to_string(server.Port()) + "/build?token=secret";
+    HostTest::TraceKit::Clear();
     RunUpdateLogic run;
-    std::thread canceller([&] {
-      ASSERT_TRUE(server.WaitForRequests(1, 30s));
-      run.Cancel({});
-    });
     Counted counted;
-    EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))),
-              EnterpriseInstaller::kWebCancelled);
-    canceller.join();
-    EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_TRUE(Fake::ReadCalls(kFakeCalls).empty());
+    Common::Error failure;
+    try {
+      run.Run(counted.Environment(url));
+    } catch (const Common::Error& error) {
+      failure = error;
+    }
+    EXPECT_TRUE(failure.Contains(0x4000D)) << std::hex << failure.GetCode();
+    // The download itself uses the URL as given.
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_EQ(server.Requests().front().path, "/build?token=secret/linux_agent");
+
+    const HostTest::TraceKit::Journal journal = HostTest::TraceKit::Take();
+    std::vector<std::string> lines;
+    for (const auto& line : journal.lines) lines.push_back(line.text);
+    EXPECT_EQ(lines, std::vector<std::string>{FoundLine(server.Url("/build"))});
+    for (const auto& record : journal.records) {
+      EXPECT_FALSE(ShowsSecrets(Common::Utf16ToUtf8String(record.text.c_str())));
+      for (const auto& field : record.fields) EXPECT_FALSE(ShowsSecrets(field.text)) << field.name;
+      for (const auto& node : record.errorChain) {
+        EXPECT_FALSE(ShowsSecrets(Common::Utf16ToUtf8String(node.message.c_str())));
+      }
+    }
+    for (Common::Error node = failure; !node.IsSuccess(); node = node.GetSubError()) {
+      EXPECT_FALSE(ShowsSecrets(Common::Utf16ToUtf8String(node.GetMessage().c_str())));
+      const std::string names = node.GetFieldNames() != nullptr ? node.GetFieldNames() : "";
+      for (std::size_t begin = 0; begin < names.size();) {
+        const std::size_t end = std::min(names.find(',', begin), names.size());
+        const char* text = node.GetTextField(names.substr(begin, end - begin).c_str());
+        EXPECT_FALSE(text != nullptr && ShowsSecrets(text)) << names;
+        begin = end + 1;
+      }
+    }
   }));
+}
+
+TEST(RunUpdateLogicTest, ACancelDuringTheDownloadEndsItWithoutRetriesStartsOrFile) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* label;
+    std::chrono::milliseconds latency;  // of every answer
+    std::size_t cancelAt;               // requests received when the cancel comes
+  } cases[] = {
+      {"during the size probe", 60s, 1},
+      // The first block has been written to the part file by then.
+      {"during a ranged read", 1s, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(InSandbox(Launcher::kFake, [&] {
+      setenv(Fake::kRecordVariable, kFakeCalls, 1);
+      HttpServer server;
+      server.Put("/build/linux_agent",
+                 {.body = SignedInstaller(0, 4 * 65536), .latency = c.latency});
+      RunUpdateLogic run;
+      std::thread canceller([&] {
+        ASSERT_TRUE(server.WaitForRequests(c.cancelAt, 30s));
+        run.Cancel({});
+      });
+      Counted counted;
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))),
+                EnterpriseInstaller::kWebCancelled);
+      canceller.join();
+      EXPECT_EQ(server.Requests().size(), c.cancelAt);
+      EXPECT_TRUE(Fake::ReadCalls(kFakeCalls).empty());
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator("/var/lib/Orvanta")) {
+        left.push_back(entry.path());
+      }
+      EXPECT_EQ(left, std::vector<std::string>{"/var/lib/Orvanta/Temp"});
+    }));
+  }
 }
 
 }  // namespace
