@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -129,12 +130,34 @@ class ValuelessUnit final : public Mek::View::Unit {
   std::shared_ptr<const Mek::View::Unit> traits_ = Numbered(0);
 };
 
+// A unit whose copy runs out of memory.
+class ExhaustingUnit final : public Mek::View::Unit {
+ public:
+  void Accept(Mek::View::UnitReader&) const override { throw std::bad_alloc(); }
+  const Mek::View::Traits& GetTraits() const override { return traits_->GetTraits(); }
+
+ private:
+  std::shared_ptr<const Mek::View::Unit> traits_ = Numbered(0);
+};
+
+// The failure reaches the report's handler; the host's call of ReadObject returns normally.
 TEST_P(AsyncReportTest, FailedCopyEndsTheReportWithItsErrorAndSkipsTheRest) {
-  postOffice_.objects = {Numbered(1), std::make_shared<ValuelessUnit>(), Numbered(3)};
-  KeepingConsumer consumer;
-  const Common::Error result = RunReport(consumer);
-  EXPECT_EQ(consumer.offers, 1);
-  EXPECT_EQ(result.GetCode(), 0xFA000AU);
+  const struct {
+    const char* label;
+    std::shared_ptr<const Mek::View::Unit> second;
+    std::uint32_t code;
+  } cases[] = {
+      {"no value", std::make_shared<ValuelessUnit>(), 0xFA000AU},
+      {"out of memory", std::make_shared<ExhaustingUnit>(), 0xFFF2U},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    postOffice_.objects = {Numbered(1), c.second, Numbered(3)};
+    KeepingConsumer consumer;
+    const Common::Error result = RunReport(consumer);
+    EXPECT_EQ(consumer.offers, 1);
+    EXPECT_EQ(result.GetCode(), c.code);
+  }
 }
 
 TEST(ObjectsReaderTest, AppendsCopiesAfterTheContainersElements) {

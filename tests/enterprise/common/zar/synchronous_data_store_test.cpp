@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -101,27 +102,36 @@ TEST_P(SynchronousDataStoreTest, FailedRequestIsThrownWithItsChainIntact) {
   EXPECT_TRUE(read.empty());
 }
 
-// A reader that fails is the request's failure; the host never sees the exception and the
-// objects after it are not read.
+// A reader that fails is the request's failure; the host never sees the exception (the
+// scripted post office would pass it on) and the objects after it are not read.
 TEST_P(SynchronousDataStoreTest, ReaderFailureFailsTheReportAndSkipsTheRest) {
   class RefusingReader final : public ReportReader {
    public:
+    explicit RefusingReader(bool outOfMemory) : outOfMemory_(outOfMemory) {}
     using ReportReader::ReadObject;
     void ReadObject(const Mek::View::Unit&) override {
-      if (++reads == 2) throw Common::Error(0xC0DE07, "reader failed", 7, "test", "Read", 7);
+      if (++reads != 2) return;
+      if (outOfMemory_) throw std::bad_alloc();
+      throw Common::Error(0xC0DE07, "reader failed", 7, "test", "Read", 7);
     }
     int reads = 0;
+
+   private:
+    const bool outOfMemory_;
   };
   for (int n = 1; n <= 3; ++n) postOffice_.objects.push_back(ZarTest::DwordObject("N", n));
   const SynchronousDataStore store(&postOffice_, &registry_);
-  RefusingReader reader;
-  try {
-    store.Report({}, ViewSpec{}, reader);
-    ADD_FAILURE() << "no error";
-  } catch (const Common::Error& error) {
-    EXPECT_EQ(error.GetCode(), 0xC0DE07U);
+  for (const bool outOfMemory : {false, true}) {
+    SCOPED_TRACE(outOfMemory ? "out of memory" : "an error");
+    RefusingReader reader(outOfMemory);
+    try {
+      store.Report({}, ViewSpec{}, reader);
+      ADD_FAILURE() << "no error";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), outOfMemory ? 0xFFF2U : 0xC0DE07U);
+    }
+    EXPECT_EQ(reader.reads, 2);
   }
-  EXPECT_EQ(reader.reads, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Completion, SynchronousDataStoreTest,
