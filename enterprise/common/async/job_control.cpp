@@ -91,17 +91,16 @@ Common::Error DescribeUnknownExceptionAt(const ExceptionDescriptionSites& sites)
                              sites.unknownExceptionLine);
 }
 
-// Calls the handler; whatever it throws is traced and dropped.
+// Calls the handler; whatever it throws is traced and dropped. The description and the
+// outcome are made only when something was thrown, so the plain path builds nothing.
 void SafeFinish(ActionHandler& handler, const Common::Error& result) {
-  // Made only when something was thrown: an error value on the plain path would cost its
-  // destruction on every run.
-  std::optional<Common::Error> outcome;
-  JobControl::FinishExceptionDescription description;
   try {
     handler.Completed(result);
+  } catch (...) {
+    JobControl::FinishExceptionDescription description;
+    const Common::Error outcome = DescribeCaughtError(description);
+    if (IsFailure(outcome)) Common::TraceError(kFailureTraceLevel, outcome);
   }
-  ASYNC_CATCH_ALL_INTO(outcome, description)
-  if (outcome && IsFailure(*outcome)) Common::TraceError(kFailureTraceLevel, *outcome);
 }
 
 }  // namespace
@@ -166,16 +165,18 @@ void JobControl::Perform(Action& action, ActionHandler& handler, DescriptiveEnti
 
   completedInRun_.store(false, std::memory_order_release);
   std::shared_ptr<Job> job;
-  std::optional<Common::Error> outcome;
-  PerformExceptionDescription description;
+  std::optional<Common::Error> failure;
   try {
     job = action.Perform(*this);
+  } catch (...) {
+    // Described only when something was thrown, so the plain path builds nothing. The
+    // failure is handed over after the handler: the completion chain it starts must not
+    // run while this exception is alive.
+    PerformExceptionDescription description;
+    Common::Error outcome = DescribeCaughtError(description);
+    if (IsFailure(outcome)) failure.emplace(std::move(outcome));
   }
-  ASYNC_CATCH_ALL_INTO(outcome, description)
-  if (outcome && IsFailure(*outcome)) {
-    PerformFailed(*outcome);
-    return;
-  }
+  if (failure) return PerformFailed(*failure);
   // Written before the move out of STATE_BEGIN publishes it; the local reference keeps
   // the job for the cancel of STATE_CANCEL_ON_START.
   job_ = job;
@@ -193,7 +194,8 @@ bool JobControl::PreventiveCancel() {
   return true;
 }
 
-void JobControl::PerformStarted(const std::shared_ptr<Job>& job) {
+// Inlined into Perform, its one caller: the call was a noticeable share of a synchronous run.
+[[gnu::always_inline]] inline void JobControl::PerformStarted(const std::shared_ptr<Job>& job) {
   for (;;) {
     const std::uint64_t state = ReadStateOutsideFinishing();
     switch (state) {
@@ -281,7 +283,7 @@ void JobControl::Completed(const Common::Error& result) {
                                                                                            : 478);
   }
   // Only a failure with a describer is wrapped; anything else is stored as it came.
-  if (IsFailure(result) && describer_ != nullptr) {
+  if (describer_ != nullptr && IsFailure(result)) {
     result_ = ApplyErrorContext(result);
   } else if (!result.IsSuccess() || !result_.IsSuccess()) {
     result_ = result;
