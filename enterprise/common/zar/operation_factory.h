@@ -14,10 +14,10 @@ class OperationFactory {
   explicit OperationFactory(const Mek::Construction::UnitFactory& factory) noexcept
       : factory_(&factory) {}
 
-  // The unit of a new DeleteByPattern record: a fresh random "ID", a copy of the spec's
+  // The unit of a new DeleteByPattern record: a fresh random "ID", a copy of the view's
   // pattern as "Pattern", a copy of its options as "Options" (nil marked "Nil" without
   // options), and on the root one trait "Type" per distinct string "Is" of the pattern, in
-  // ascending order. A spec without pattern would ask the store to delete everything, so it
+  // ascending order. A view without pattern would ask the store to delete everything, so it
   // raises 0xFA000B instead.
   std::shared_ptr<const Mek::View::Unit> Create(const ViewSpec& spec) const;
 

@@ -1,4 +1,4 @@
-// The options of a view specification: limit, time-stamp order and counter request.
+// The options of a view (`ViewSpec`): limit, time-stamp order and counter request.
 #include "enterprise/common/zar/view_options.h"
 
 #include <memory>
@@ -28,7 +28,7 @@ Mek::Construction::Unit& TakeOrMake(Mek::Construction::Unit& options, const Mek:
   return Mek::Util::GetExistingProperty(options, name).GetValue();
 }
 
-// A specification over the same pattern with the given options.
+// A view over the same pattern with the given options.
 ViewSpec WithOptions(const ViewSpec& spec, std::unique_ptr<Mek::Construction::Unit> options) {
   return ViewSpec{spec.pattern, std::shared_ptr<const Mek::View::Unit>(std::move(options))};
 }

@@ -1,6 +1,6 @@
-// The options of a view specification: limit, time-stamp order and counter request.
+// The options of a view (`ViewSpec`): limit, time-stamp order and counter request.
 //
-// The writers return a copy of the given specification that shares its pattern and has
+// The writers return a copy of the given view that shares its pattern and has
 // options of its own, a deep copy of the caller's (a new composite when there are none)
 // with one property taken or made: "LimitOptions" (dword), "SortingOptions" (array of sort
 // items) or "Counter" (composite). The caller's options are never changed, also not when a

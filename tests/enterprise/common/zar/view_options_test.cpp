@@ -1,4 +1,4 @@
-// Tests of the options of view specifications: limit, time-stamp order, counter request.
+// Tests of the options of views: limit, time-stamp order, counter request.
 #include "enterprise/common/zar/view_options.h"
 
 #include <gtest/gtest.h>
