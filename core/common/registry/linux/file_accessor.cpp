@@ -1,9 +1,19 @@
-// Access to one key file: opening under byte-range locks, the temporary file and the rename.
+// Access to one key file: opening under open-file-description locks, the temporary file and
+// the rename.
 #define COMMON_SOURCE_NAME "core/common/registry/linux/reg_linux"
 #define COMMON_SOURCE_TAG_BASE 0xBEFA0C355E280000ULL
 
 #include "core/common/registry/linux/file_accessor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/common/module_path.h"
+#include "core/file/unix/native_name.h"
+#include "core/file/unix/posix_dir.h"
+#include "core/file/unix/posix_error.h"
 #include "core/include/file/file_error.h"
 
 namespace Common::Registry {
@@ -13,20 +23,37 @@ FileAccessor::~FileAccessor() = default;
 namespace Detail {
 namespace {
 
-// Opening with manual locking takes no lock at the open, so that the range locks work.
-constexpr std::uint32_t kManualLocking = 1;
 constexpr std::uint32_t kNewKeyFileMode = 0600;
 constexpr std::uint32_t kModeBits = 07777;
+// Opening with manual locking takes no lock at the open; the locks are taken here.
+constexpr std::uint32_t kManualLocking = 1;
+// Every further attempt means that another writer replaced or removed the file in between;
+// the bound only keeps a file that is swapped without end from holding the caller forever.
+constexpr int kMaxAttempts = 1000;
 
-// Takes the lock on the first byte of `opened`, waiting for it, and hands the file over; a
-// file system without lock support is used without locks.
-template <typename File, typename Out, typename TakeLock>
-Error HandOverLocked(std::unique_ptr<File> opened, std::unique_ptr<Out>& file, TakeLock takeLock) {
-  takeLock(*opened);
-  Error error = TakeLastError(*opened);
-  if (!error.IsSuccess() && error.GetCode() != ToCode(FileErrorCode::NotSupported)) return error;
-  file = std::move(opened);
-  return Error();
+Error NotAKeyFile(const std::string& path, int line) {
+  return MakePathError(ToCode(FileErrorCode::OpenFailed),
+                       GetFileErrorMessage(FileErrorCode::OpenFailed), path.c_str(),
+                       ERROR_LOCATION_AT("Open", line));
+}
+
+// The lock on the first byte. Open-file-description locks, not the host's record locks:
+// those belong to the process, so two openings in one process would not exclude each other
+// and closing any descriptor of the file would drop them. 0 or the errno of the refusal.
+int LockFirstByte(int fd, bool exclusive) {
+  struct flock record {};
+  record.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  record.l_whence = SEEK_SET;
+  record.l_start = 0;
+  record.l_len = 1;
+  while (fcntl(fd, F_OFD_SETLKW, &record) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -41,49 +68,101 @@ std::unique_ptr<rio_dir> ReopenWritable(i_dir& dir) {
 }
 
 CommonFileAccessor::CommonFileAccessor(std::unique_ptr<rio_dir> dir, String name)
-    : dir_(std::move(dir)), name_(std::move(name)), tempName_(name_ + u".tmp") {}
+    : dir_(std::move(dir)), name_(std::move(name)), tempName_(name_ + u".tmp") {
+  if (const auto* posix = dynamic_cast<const posix_dir*>(dir_.get())) {
+    path_ = JoinNativePath(posix->GetNativePath(), ToNativeFileName(name_.c_str()));
+  }
+}
 
 Error CommonFileAccessor::MissingDir() const {
   return MakeFileError(FileErrorCode::OpenFailed, ERROR_LOCATION);
 }
 
+template <typename File>
+Error CommonFileAccessor::OpenLocked(bool exclusive, std::unique_ptr<File>& file) {
+  auto* dir = dynamic_cast<posix_dir*>(dir_.get());
+  if (dir == nullptr || path_.empty()) return MissingDir();
+  const int access = exclusive ? O_RDWR : O_RDONLY;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    // A link, a FIFO, a device or a directory at the name is no key file: it is never
+    // opened for reading or writing, so that no link is followed and no open blocks.
+    struct stat named {};
+    std::unique_ptr<posix_file> opened;
+    if (lstat(path_.c_str(), &named) == 0) {
+      if (!S_ISREG(named.st_mode)) return NotAKeyFile(path_, __LINE__);
+      opened = dir->Open(path_, access | O_NOFOLLOW | O_NONBLOCK, true, 0);
+      if (opened == nullptr) {
+        Error error = TakeLastError(*dir);
+        // Removed in between: look again.
+        if (error.GetCode() == ToCode(FileErrorCode::NotFound)) continue;
+        return error;
+      }
+    } else if (errno != ENOENT) {
+      return MakePosixFileError(FileErrorCode::OpenFailed, path_.c_str(), nullptr,
+                                ERROR_LOCATION_AT("Open", __LINE__));
+    } else if (!exclusive) {
+      return MakePosixFileError(FileErrorCode::NotFound, path_.c_str(), nullptr,
+                                ERROR_LOCATION_AT("Open", __LINE__));
+    } else {
+      opened = dir->Open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, true,
+                         kNewKeyFileMode);
+      if (opened == nullptr) {
+        Error error = TakeLastError(*dir);
+        // Made by another writer in between: open that one.
+        if (error.GetCode() == ToCode(FileErrorCode::AlreadyExists)) continue;
+        return error;
+      }
+    }
+    const int fd = opened->GetDescriptor();
+    struct stat locked {};
+    if (fstat(fd, &locked) != 0) {
+      return MakePosixFileError(FileErrorCode::OpenFailed, path_.c_str(), nullptr,
+                                ERROR_LOCATION_AT("Open", __LINE__));
+    }
+    if (!S_ISREG(locked.st_mode)) return NotAKeyFile(path_, __LINE__);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    const int refusal = LockFirstByte(fd, exclusive);
+    // A file system without lock support is used without locks.
+    if (refusal != 0 && refusal != EOPNOTSUPP && refusal != ENOLCK) {
+      errno = refusal;
+      return MakePosixFileError(FileErrorCode::LockFailed, path_.c_str(), nullptr,
+                                ERROR_LOCATION_AT("DoLockFileHandle", __LINE__));
+    }
+    // The writer ahead may have renamed its new file over the name, or removed it, while
+    // this one waited: a lock on what is no longer the key file guards nothing.
+    struct stat current {};
+    if (lstat(path_.c_str(), &current) != 0 || !SameFile(current, locked)) continue;
+    if (exclusive) lockedMode_ = locked.st_mode & kModeBits;
+    file = std::move(opened);
+    return Error();
+  }
+  return MakePathError(ToCode(FileErrorCode::LockFailed),
+                       GetFileErrorMessage(FileErrorCode::LockFailed), path_.c_str(),
+                       ERROR_LOCATION_AT("DoLockFileHandle", __LINE__));
+}
+
 Error CommonFileAccessor::LockShared(std::unique_ptr<ri_file>& file) {
-  if (dir_ == nullptr) return MissingDir();
-  std::unique_ptr<ri_file> opened = dir_->OpenRead(name_.c_str(), kManualLocking);
-  if (opened == nullptr) return TakeLastError(*dir_);
-  return HandOverLocked(std::move(opened), file, [](ri_file& f) { f.LockShared(0, 1, true); });
+  return OpenLocked(false, file);
 }
 
 Error CommonFileAccessor::LockExclusive(std::unique_ptr<rio_file>& file) {
-  if (dir_ == nullptr) return MissingDir();
-  std::unique_ptr<rio_file> opened = dir_->OpenReadWrite(name_.c_str(), kManualLocking);
-  if (opened == nullptr) {
-    Error error = TakeLastError(*dir_);
-    if (error.GetCode() != ToCode(FileErrorCode::NotFound)) return error;
-    const AccessRights rights{0, kNewKeyFileMode};
-    opened = dir_->Create(name_.c_str(), kManualLocking, &rights);
-    if (opened == nullptr) return TakeLastError(*dir_);
-  }
-  return HandOverLocked(std::move(opened), file, [](rio_file& f) { f.LockExclusive(0, 1, true); });
+  return OpenLocked(true, file);
 }
 
 Error CommonFileAccessor::CreateTemp(std::unique_ptr<ro_file>& file) {
-  if (dir_ == nullptr) return MissingDir();
-  // The mode of the key file, unless it is a link: a link's own mode says nothing.
-  std::uint32_t mode = kNewKeyFileMode;
-  if (std::unique_ptr<i_dir::iterator> entry = dir_->GetIterator(name_.c_str());
-      entry != nullptr && entry->GetLastError().IsSuccess() &&
-      entry->GetKind() == EntryKind::RegularFile && entry->GetUnixMode() != 0xFFFFFFFF) {
-    mode = entry->GetUnixMode() & kModeBits;
-  }
-  TakeLastError(*dir_);
-  // Not in manual-locking mode: the open takes a whole-file write lock without waiting.
-  const AccessRights rights{0, mode};
-  std::unique_ptr<rio_file> created = dir_->Create(tempName_.c_str(), 0, &rights);
-  if (created == nullptr) return TakeLastError(*dir_);
+  auto* dir = dynamic_cast<posix_dir*>(dir_.get());
+  if (dir == nullptr) return MissingDir();
+  // Made only under the exclusive lock, so a file that stands at the name is the leftover
+  // of a writer that was ended; it may be a link, which is removed, never followed.
+  dir->Remove(tempName_.c_str());
+  TakeLastError(*dir);
+  std::unique_ptr<posix_file> created =
+      dir->CreateExclusive(tempName_.c_str(), kManualLocking, lockedMode_);
+  if (created == nullptr) return TakeLastError(*dir);
   // The creation mode passed the process's umask; the key file's mode is what counts.
-  dir_->SetUnixPermissions(tempName_.c_str(), mode);
-  TakeLastError(*dir_);
+  dir->SetUnixPermissions(tempName_.c_str(), lockedMode_);
+  TakeLastError(*dir);
   file = std::move(created);
   return Error();
 }

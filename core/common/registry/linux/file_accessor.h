@@ -2,7 +2,9 @@
 // through a temporary file that replaces the key file by a rename.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/common/error.h"
 #include "core/common/non_copyable.h"
@@ -12,8 +14,10 @@
 
 namespace Common::Registry {
 
-// The locks are POSIX byte-range locks on the first byte of the key file: they exclude other
-// processes only, and they last until the file object is closed.
+// The locks are open-file-description locks on the first byte of the key file: they exclude
+// every other opening of the file, in this process as in others, and last until the file
+// object is closed. What is locked is always the file that stands at the key file's name at
+// that moment, and only a regular file that is not a link counts as a key file.
 class FileAccessor : private NonCopyable {
  public:
   virtual ~FileAccessor();
@@ -22,7 +26,8 @@ class FileAccessor : private NonCopyable {
   // The key file opened for reading and writing under an exclusive lock; a missing file is
   // created empty.
   virtual Error LockExclusive(std::unique_ptr<rio_file>& file) = 0;
-  // The temporary file beside the key file, empty.
+  // The temporary file beside the key file, new and empty; made only while the exclusive
+  // lock is held.
   virtual Error CreateTemp(std::unique_ptr<ro_file>& file) = 0;
   // Renames the temporary file over the key file.
   virtual Error Replace() = 0;
@@ -46,9 +51,18 @@ class CommonFileAccessor final : public FileAccessor {
  private:
   Error MissingDir() const;
 
+  // The file opened at the key file's name, locked and checked to be still the file at
+  // that name; `exclusive` opens it for writing and creates a missing one.
+  template <typename File>
+  Error OpenLocked(bool exclusive, std::unique_ptr<File>& file);
+
   std::unique_ptr<rio_dir> dir_;
   String name_;
   String tempName_;
+  // The native path of the key file; empty when the directory is no POSIX directory.
+  std::string path_;
+  // The mode of the key file that the exclusive lock was last taken on.
+  std::uint32_t lockedMode_ = 0600;
 };
 
 // "." of `dir` as a directory object that can also write, or null.

@@ -17,7 +17,8 @@ namespace Common::Registry::Detail {
 // and was changed, and its key was not deleted, the file is written back: under an exclusive
 // lock the file on disk is read again, merged with the two copies, written to the temporary
 // file and renamed over the key file. A key file that exists but cannot be opened, locked
-// or parsed for the write-back is left as it is, reported through AssertFailed.
+// or parsed for the write-back is left as it is, reported through AssertFailed; so is a link,
+// a FIFO or anything else at the name that is not a regular file, which is never read.
 class FileItem final : public Item {
  public:
   FileItem(String keyName, std::unique_ptr<FileAccessor> accessor);

@@ -9,15 +9,23 @@
 
 #include "core/common/assert.h"
 #include "core/common/registry/linux/key_file_layout.h"
+#include "core/common/string_utils.h"
 #include "core/xml/xml_document.h"
 
 namespace Common::Registry::Detail {
 namespace {
 
+// By the upper-cased name: the entries of one name but for case are one entry, as for the
+// lookups of the handles.
 using MergeItems = std::map<String, MergeItem>;
 
+String UpperCased(String name) {
+  ToUpperU16(name);
+  return name;
+}
+
 // The items of the "key" or the "value" children of the three elements; a later child of
-// one name replaces an earlier one of the same element.
+// one name replaces an earlier one of the same element, as the lookups take the last one.
 MergeItems CollectItems(const XmlNode* original, const XmlNode* current, const XmlNode* onDisk,
                         bool keys) {
   const char* elementName = keys ? kKeyElement : kValueElement;
@@ -29,7 +37,7 @@ MergeItems CollectItems(const XmlNode* original, const XmlNode* current, const X
       if (child->Name != elementName) continue;
       const auto name = child->Attributes.find(kNameAttribute);
       if (name == child->Attributes.end()) continue;
-      MergeItem& item = items[name->second];
+      MergeItem& item = items[UpperCased(name->second)];
       item.isKey = keys;
       const XmlNode** slot = source == 0   ? &item.OriginalData
                              : source == 1 ? &item.NewData
@@ -38,6 +46,12 @@ MergeItems CollectItems(const XmlNode* original, const XmlNode* current, const X
     }
   }
   return items;
+}
+
+bool SameData(const XmlNode& a, const XmlNode& b) {
+  const String noText;
+  return a.GetAttribute(kTypeAttribute, String()) == b.GetAttribute(kTypeAttribute, String()) &&
+         (a.Text.empty() ? noText : a.Text.front()) == (b.Text.empty() ? noText : b.Text.front());
 }
 
 // The element that the item is written from, or null when it is not written.
@@ -52,6 +66,8 @@ const XmlNode* Choose(const MergeItem& item) {
   }
   // Deleted in memory, or deleted on disk by someone else.
   if (item.NewData == nullptr || item.OnDiskData == nullptr) return nullptr;
+  // A value left alone in memory does not undo what another writer stored meanwhile.
+  if (!item.isKey && SameData(*item.OriginalData, *item.NewData)) return item.OnDiskData;
   return item.NewData;
 }
 
@@ -74,18 +90,20 @@ XmlDocument NewRegistryDocument(const String& keyName) {
 
 void MergeElements(const XmlNode* original, const XmlNode* current, const XmlNode* onDisk,
                    XmlNode& target) {
-  for (const auto& [name, item] : CollectItems(original, current, onDisk, false)) {
+  // An entry is written under the spelling of the element it is written from.
+  for (const auto& [upperName, item] : CollectItems(original, current, onDisk, false)) {
     const XmlNode* chosen = Choose(item);
     if (chosen == nullptr) continue;
     XmlNode* value = target.AppendChild(kValueElement);
-    value->SetAttribute(kNameAttribute, name);
+    value->SetAttribute(kNameAttribute, chosen->GetAttribute(kNameAttribute, String()));
     value->SetAttribute(kTypeAttribute, chosen->GetAttribute(kTypeAttribute, String()));
     value->Text.front() = chosen->Text.empty() ? String() : chosen->Text.front();
   }
-  for (const auto& [name, item] : CollectItems(original, current, onDisk, true)) {
-    if (Choose(item) == nullptr) continue;
+  for (const auto& [upperName, item] : CollectItems(original, current, onDisk, true)) {
+    const XmlNode* chosen = Choose(item);
+    if (chosen == nullptr) continue;
     XmlNode* key = target.AppendChild(kKeyElement);
-    key->SetAttribute(kNameAttribute, name);
+    key->SetAttribute(kNameAttribute, chosen->GetAttribute(kNameAttribute, String()));
     MergeElements(item.OriginalData, item.NewData, item.OnDiskData, *key);
   }
 }

@@ -4,9 +4,11 @@
 // A write-back merges, value by value and key by key, the document as it was loaded, the
 // document in memory and the document on disk at that moment: additions from both sides
 // survive, a deletion on either side wins, and where both sides hold a value the in-memory
-// data is written. The merged document holds only "value" and "key" elements with their
+// data is written when it was changed in memory, the on-disk data otherwise. Names are
+// compared ignoring case, and of several entries of one name the last counts, as for the
+// lookups of the handles. The merged document holds only "value" and "key" elements with their
 // names (and the types and first text segments of values), values before keys, each group
-// in name order.
+// in the order of the upper-cased names.
 #pragma once
 
 #include "core/common/string.h"

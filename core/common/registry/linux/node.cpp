@@ -5,6 +5,7 @@
 #include "core/common/registry/linux/node.h"
 
 #include <mutex>
+#include <optional>
 
 #include "core/common/assert.h"
 #include "core/common/registry/linux/registry_error.h"
@@ -139,14 +140,18 @@ Error ObtainChildNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child
   return Error();
 }
 
-Error GetNode(NodeIterator& iterator, NodePtr& child) {
-  const NodePtr& node = iterator.GetNode();
-  Lock lock(node->GetMutex());
-  if (node->GetItem() == nullptr) {
-    return MakeRegistryError(kRegistryKeyGone, ERROR_LOCATION_AT("GetNode", __LINE__));
-  }
+namespace {
+
+String UpperCased(String name) {
+  ToUpperU16(name);
+  return name;
+}
+
+}  // namespace
+
+Error GetEntryNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child) {
   NodePtr reached;
-  Error error = ObtainChildNode(node, iterator.Items(), reached);
+  Error error = ObtainChildNode(parent, entry, reached);
   if (!error.IsSuccess()) return error;
   {
     Lock childLock(reached->GetMutex());
@@ -158,21 +163,31 @@ Error GetNode(NodeIterator& iterator, NodePtr& child) {
   return Error();
 }
 
+Error GetNode(NodeIterator& iterator, NodePtr& child) {
+  const NodePtr& node = iterator.GetNode();
+  Lock lock(node->GetMutex());
+  if (node->GetItem() == nullptr) {
+    return MakeRegistryError(kRegistryKeyGone, ERROR_LOCATION_AT("GetNode", __LINE__));
+  }
+  return GetEntryNode(node, iterator.Items(), child);
+}
+
 Error TryHoldChild(const NodePtr& node, Sort sort, const String& name, NodePtr& child,
                    bool& existed) {
   const String id = MakeChildId(sort, name);
   Lock lock(node->GetMutex());
   Item* item = node->GetItem();
-  std::unique_ptr<ItemIterator> items = item ? item->CreateIterator() : nullptr;
-  if (items == nullptr) {
+  if (item == nullptr) {
     return MakeRegistryError(kRegistryKeyGone, ERROR_LOCATION_AT("TryHoldChild", __LINE__));
   }
-  for (; items->IsValid(); items->Next()) {
-    if (!NamesEqualIgnoringCase(MakeChildId(items->GetSort(), items->GetName()), id)) continue;
-    Error error = ObtainChildNode(node, *items, child);
+  if (std::unique_ptr<ItemIterator> found = FindChild(*node, sort, name)) {
+    Error error = ObtainChildNode(node, *found, child);
     if (!error.IsSuccess()) return error;
     existed = true;
     return Error();
+  }
+  if (item->CreateIterator() == nullptr) {
+    return MakeRegistryError(kRegistryKeyGone, ERROR_LOCATION_AT("TryHoldChild", __LINE__));
   }
   if (NodePtr made = node->FindLiveChildIgnoringCase(id)) {
     child = std::move(made);
@@ -189,38 +204,67 @@ Error TryHoldChild(const NodePtr& node, Sort sort, const String& name, NodePtr& 
   return Error();
 }
 
-std::unique_ptr<NodeIterator> FindPath(const NodePtr& key, Sort sort, StringView path) {
+std::unique_ptr<ItemIterator> FindChild(Node& node, Sort sort, const String& name) {
+  Lock lock(node.GetMutex());
+  Item* item = node.GetItem();
+  if (item == nullptr) return nullptr;
+  const String wanted = UpperCased(name);
+  const auto matches = [&](ItemIterator& entry) {
+    return entry.GetSort() == sort && UpperCased(entry.GetName()) == wanted;
+  };
+  // A key file's children change only under this mutex, but a directory may change between
+  // the two walks; then the walk is made again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::unique_ptr<ItemIterator> entries = item->CreateIterator();
+    if (entries == nullptr) return nullptr;
+    std::optional<std::size_t> last;
+    for (std::size_t position = 0; entries->IsValid(); entries->Next(), ++position) {
+      if (matches(*entries)) last = position;
+    }
+    if (!last) return nullptr;
+    // Item iterators cannot be copied: a second one goes to the last match.
+    std::unique_ptr<ItemIterator> found = item->CreateIterator();
+    for (std::size_t position = 0; found != nullptr && position < *last; ++position) {
+      found->Next();
+    }
+    if (found != nullptr && found->IsValid() && matches(*found)) return found;
+  }
+  return nullptr;
+}
+
+NodePtr FindHolder(const NodePtr& key, Sort sort, StringView path, String& name) {
   NodePtr current = key;
   for (;;) {
     const std::size_t separator = path.find(u'\\');
-    const String name(path.substr(0, separator));
+    name = String(path.substr(0, separator));
     if (!COMMON_ASSERT(!name.empty())) return nullptr;
-    const bool last = separator == StringView::npos;
+    if (separator == StringView::npos) return current;
     // Values are never looked up below the first component.
-    if (!last && sort == VALUE) return nullptr;
-    const Sort wanted = last ? sort : KEY;
-    std::unique_ptr<NodeIterator> entries = NodeIterator::Make(current);
-    if (entries == nullptr) return nullptr;
-    for (; entries->IsValid(); entries->Next()) {
-      if (entries->GetSort() == wanted && NamesEqualIgnoringCase(entries->GetName(), name)) break;
-    }
-    if (!entries->IsValid()) return nullptr;
-    if (last) return entries;
+    if (sort == VALUE) return nullptr;
     NodePtr child;
-    if (!GetNode(*entries, child).IsSuccess()) return nullptr;
+    {
+      Lock lock(current->GetMutex());
+      const std::unique_ptr<ItemIterator> entry = FindChild(*current, KEY, name);
+      if (entry == nullptr || !GetEntryNode(current, *entry, child).IsSuccess()) {
+        return nullptr;
+      }
+    }
     current = std::move(child);
     path.remove_prefix(separator + 1);
   }
 }
 
-Error Delete(NodeIterator& iterator) {
-  const NodePtr& node = iterator.GetNode();
-  Lock lock(node->GetMutex());
-  if (node->GetItem() == nullptr) {
-    return MakeRegistryError(kRegistryKeyGone, ERROR_LOCATION_AT("Delete", __LINE__));
-  }
-  ItemIterator& entry = iterator.Items();
-  const NodePtr child = node->GetChild(MakeChildId(entry.GetSort(), entry.GetName()));
+Error OpenChild(const NodePtr& holder, Sort sort, const String& name, NodePtr& child, bool& found) {
+  Lock lock(holder->GetMutex());
+  const std::unique_ptr<ItemIterator> entry = FindChild(*holder, sort, name);
+  found = entry != nullptr;
+  if (!found) return Error();
+  return GetEntryNode(holder, *entry, child);
+}
+
+Error DeleteEntry(Node& node, ItemIterator& entry) {
+  Lock lock(node.GetMutex());
+  const NodePtr child = node.GetChild(MakeChildId(entry.GetSort(), entry.GetName()));
   if (child != nullptr) {
     bool holdsItem;
     {
@@ -234,6 +278,14 @@ Error Delete(NodeIterator& iterator) {
     Node::Invalidate(*child);
   }
   return entry.Delete();
+}
+
+Error DeleteChild(const NodePtr& holder, Sort sort, const String& name, bool& found) {
+  Lock lock(holder->GetMutex());
+  const std::unique_ptr<ItemIterator> entry = FindChild(*holder, sort, name);
+  found = entry != nullptr;
+  if (!found) return Error();
+  return DeleteEntry(*holder, *entry);
 }
 
 }  // namespace Common::Registry::Detail

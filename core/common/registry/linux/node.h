@@ -102,21 +102,40 @@ class LockedProps {
 // The node of the entry the iterator stands on; the caller holds the parent's mutex.
 Error ObtainChildNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child);
 
+// The node of the entry `entry` stands on, 0xBE0065 when it has no item; the caller holds
+// the parent's mutex.
+Error GetEntryNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child);
+
 // The node of the entry `iterator` stands on: 0xBE0064 when its node lost its item, 0xBE0065
 // when the entry's node has none.
 Error GetNode(NodeIterator& iterator, NodePtr& child);
 
 // Finds the child of that sort and name or creates it; 0xBE0064 when the node lost its item.
-// A child made in this view that its item does not list yet (a first-level key, whose file
-// is written only when it goes) is found too, so that one entry never gets two items.
+// Of several children of one name the last counts, as in the write-back's merge. A child
+// made in this view that its item does not list yet (a first-level key, whose file is
+// written only when it goes) is found too, so that one entry never gets two items.
 Error TryHoldChild(const NodePtr& node, Sort sort, const String& name, NodePtr& child,
                    bool& existed);
 
-// An iterator standing on the entry at `path` ('\'-separated; a value only as a single
-// name), or null when there is none.
-std::unique_ptr<NodeIterator> FindPath(const NodePtr& key, Sort sort, StringView path);
+// Under the node's mutex, which the caller holds: an iterator standing on the last child of
+// that sort whose name equals `name` but for case; null when there is none or the node lost
+// its item. Found and used under one holding of the mutex, the entry cannot shift while a
+// sibling goes.
+std::unique_ptr<ItemIterator> FindChild(Node& node, Sort sort, const String& name);
 
-// Invalidates the open subtree of the entry `iterator` stands on and deletes the entry.
-Error Delete(NodeIterator& iterator);
+// The key that holds the last component of `path` ('\'-separated; a value only as a single
+// name), with that component in `name`; null when a key on the way is missing.
+NodePtr FindHolder(const NodePtr& key, Sort sort, StringView path, String& name);
+
+// The node of the child of that sort and name of `holder`; `found` is false when there is
+// none, 0xBE0065 when its node has no item.
+Error OpenChild(const NodePtr& holder, Sort sort, const String& name, NodePtr& child, bool& found);
+
+// Under the node's mutex, which the caller holds: invalidates the open subtree of the entry
+// `entry` stands on and deletes the entry; 0xBE0064 when it was deleted already.
+Error DeleteEntry(Node& node, ItemIterator& entry);
+
+// Deletes the child of that sort and name of `holder`; `found` is false when there is none.
+Error DeleteChild(const NodePtr& holder, Sort sort, const String& name, bool& found);
 
 }  // namespace Common::Registry::Detail

@@ -76,16 +76,28 @@ class RegValueImpl final : public RegValue {
   NodePtr node_;
 };
 
-class RegKeyImpl;
-
-// A new handle of the entry that `found` stands on.
+// A new handle of the entry at `path` below `key`; `found` is false when there is none.
 template <typename Handle, typename Interface>
-Error OpenFound(NodeIterator& found, std::unique_ptr<Interface>& handle) {
+Error OpenPath(const NodePtr& key, Sort sort, const char16_t* path,
+               std::unique_ptr<Interface>& handle, bool& found) {
+  found = false;
+  String name;
+  const NodePtr holder = path != nullptr ? FindHolder(key, sort, path, name) : nullptr;
+  if (holder == nullptr) return Error();
   NodePtr child;
-  Error error = GetNode(found, child);
-  if (!error.IsSuccess()) return error;
+  Error error = OpenChild(holder, sort, name, child, found);
+  if (!found || !error.IsSuccess()) return error;
   handle = std::make_unique<Handle>(std::move(child));
   return Error();
+}
+
+// Deletes the entry at `path` below `key`; `found` is false when there is none.
+Error DeletePath(const NodePtr& key, Sort sort, const char16_t* path, bool& found) {
+  found = false;
+  String name;
+  const NodePtr holder = path != nullptr ? FindHolder(key, sort, path, name) : nullptr;
+  if (holder == nullptr) return Error();
+  return DeleteChild(holder, sort, name, found);
 }
 
 // One implementation for both iterators: it stops only on entries of its own sort.
@@ -163,33 +175,38 @@ class RegKeyImpl final : public RegKey {
   }
 
   Error OpenValue(const char16_t* name, std::unique_ptr<RegValue>& value) override {
-    const std::unique_ptr<NodeIterator> found =
-        CheckName(name, __LINE__) ? FindPath(node_, VALUE, name) : nullptr;
-    if (found == nullptr) {
+    bool found = false;
+    Error error = CheckName(name, __LINE__)
+                      ? OpenPath<RegValueImpl>(node_, VALUE, name, value, found)
+                      : Error();
+    if (!found) {
       return MakeValueError(kRegistryValueNotFound, name, ERROR_LOCATION_AT("OpenValue", __LINE__));
     }
-    return OpenFound<RegValueImpl>(*found, value);
+    return error;
   }
 
   Error DeleteValue(const char16_t* name) override {
-    const std::unique_ptr<NodeIterator> found =
-        CheckName(name, __LINE__) ? FindPath(node_, VALUE, name) : nullptr;
-    if (found == nullptr) {
+    // The key's mutex before the value's, as everywhere: a deletion of the key itself
+    // takes them in this order too. The value is found under it, so that no sibling
+    // deleted meanwhile can shift it.
+    std::lock_guard<Mutex> keyLock(node_->GetMutex());
+    const bool plainName =
+        CheckName(name, __LINE__) && StringView(name).find(u'\\') == StringView::npos;
+    const std::unique_ptr<ItemIterator> entry =
+        plainName ? FindChild(*node_, VALUE, name) : nullptr;
+    if (entry == nullptr) {
       return MakeValueError(kRegistryValueNotFound, name,
                             ERROR_LOCATION_AT("DeleteValue", __LINE__));
     }
-    // The key's mutex before the value's, as everywhere: a deletion of the key itself
-    // takes them in this order too.
-    std::lock_guard<Mutex> keyLock(node_->GetMutex());
     NodePtr child;
-    Error error = GetNode(*found, child);
+    Error error = GetEntryNode(node_, *entry, child);
     if (!error.IsSuccess()) return error;
     const std::unique_ptr<LockedProps> props = LockedProps::Make(child);
     if (props == nullptr) {
       return MakeValueError(kRegistryValueUnreachable, name,
                             ERROR_LOCATION_AT("DeleteValue", __LINE__));
     }
-    return Delete(*found);
+    return DeleteEntry(*node_, *entry);
   }
 
   Error CreateSubkey(const char16_t* path, std::unique_ptr<RegKey>& key) override {
@@ -213,21 +230,22 @@ class RegKeyImpl final : public RegKey {
   }
 
   Error OpenSubkey(const char16_t* path, std::unique_ptr<RegKey>& key) override {
-    const std::unique_ptr<NodeIterator> found =
-        CheckName(path, __LINE__) ? FindPath(node_, KEY, path) : nullptr;
-    if (found == nullptr) {
+    bool found = false;
+    Error error =
+        CheckName(path, __LINE__) ? OpenPath<RegKeyImpl>(node_, KEY, path, key, found) : Error();
+    if (!found) {
       return MakeKeyError(kRegistryKeyNotFound, path, ERROR_LOCATION_AT("OpenSubkey", __LINE__));
     }
-    return OpenFound<RegKeyImpl>(*found, key);
+    return error;
   }
 
   Error DeleteSubkey(const char16_t* path) override {
-    const std::unique_ptr<NodeIterator> found =
-        CheckName(path, __LINE__) ? FindPath(node_, KEY, path) : nullptr;
-    if (found == nullptr) {
+    bool found = false;
+    Error error = CheckName(path, __LINE__) ? DeletePath(node_, KEY, path, found) : Error();
+    if (!found) {
       return MakeKeyError(kRegistryKeyNotFound, path, ERROR_LOCATION_AT("DeleteSubkey", __LINE__));
     }
-    return Delete(*found);
+    return error;
   }
 
   Error DeleteTree(const char16_t* path) override { return DeleteSubkey(path); }

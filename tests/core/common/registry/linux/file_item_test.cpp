@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "core/common/registry/linux/file_accessor.h"
 #include "core/file/memfile.h"
 #include "core/file/unix/posix_dir.h"
@@ -96,7 +101,7 @@ TEST_F(KeyFileTest, ADeletionOnEitherSideWinsInEitherOrder) {
   }
 }
 
-TEST_F(KeyFileTest, TheInMemoryTextIsWrittenEvenWhenUnchangedInMemory) {
+TEST_F(KeyFileTest, AValueLeftAloneInMemoryKeepsWhatAnotherWriterStored) {
   Write(KeyFile("Global", kValueX));
   auto a = Load();
   auto b = Load();
@@ -109,8 +114,9 @@ TEST_F(KeyFileTest, TheInMemoryTextIsWrittenEvenWhenUnchangedInMemory) {
   b.reset();
   SetValue(*a, u"Y", u"\"y\"");
   a.reset();
-  EXPECT_EQ(Read(),
-            KeyFile("Global", kValueX + "\t<value name=\"Y\" type=\"TString\">\"y\"</value>\r\n"));
+  EXPECT_EQ(Read(), KeyFile("Global",
+                            "\t<value name=\"X\" type=\"TString\">\"new\"</value>\r\n"
+                            "\t<value name=\"Y\" type=\"TString\">\"y\"</value>\r\n"));
 }
 
 TEST_F(KeyFileTest, ARemovedKeyFileIsMadeAgainWithTheAdditionsOnly) {
@@ -185,6 +191,7 @@ class SteppingAccessor : public FileAccessor {
     return inner_->LockShared(file);
   }
   Common::Error LockExclusive(std::unique_ptr<rio_file>& file) override {
+    if (onLockExclusive) return onLockExclusive(*inner_, file);
     return inner_->LockExclusive(file);
   }
   Common::Error CreateTemp(std::unique_ptr<ro_file>& file) override {
@@ -196,6 +203,7 @@ class SteppingAccessor : public FileAccessor {
     return inner_->Replace();
   }
 
+  std::function<Common::Error(FileAccessor&, std::unique_ptr<rio_file>&)> onLockExclusive;
   std::function<Common::Error(FileAccessor&, std::unique_ptr<ro_file>&)> onCreateTemp;
   std::function<void()> onReplace;
 
@@ -203,24 +211,17 @@ class SteppingAccessor : public FileAccessor {
   std::unique_ptr<FileAccessor> inner_;
 };
 
-// Whether another process finds a lock of this one on the first byte of `path`: locks of
-// the own process never conflict with each other, so only a second process can tell.
-bool LockedByThisProcess(const std::string& path) {
-  const pid_t self = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    struct flock record {};
-    record.l_type = F_WRLCK;
-    record.l_whence = SEEK_SET;
-    record.l_len = 1;
-    const bool held = fd >= 0 && fcntl(fd, F_GETLK, &record) == 0 && record.l_type == F_WRLCK &&
-                      record.l_pid == self;
-    _exit(held ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Whether an opening of its own finds the first byte of `path` locked: the locks belong to
+// each opening of the file, so even one in this process tells.
+bool LockedElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct flock record {};
+  record.l_type = F_WRLCK;
+  record.l_whence = SEEK_SET;
+  record.l_len = 1;
+  const bool held = fd >= 0 && fcntl(fd, F_OFD_GETLK, &record) == 0 && record.l_type == F_WRLCK;
+  if (fd >= 0) close(fd);
+  return held;
 }
 
 TEST_F(KeyFileTest, TheTemporaryFileAndTheRenameHappenUnderTheLockOnTheFirstByte) {
@@ -228,19 +229,19 @@ TEST_F(KeyFileTest, TheTemporaryFileAndTheRenameHappenUnderTheLockOnTheFirstByte
   auto accessor = std::make_unique<SteppingAccessor>(Accessor());
   std::vector<std::string> seen;
   accessor->onCreateTemp = [&](FileAccessor& inner, std::unique_ptr<ro_file>& file) {
-    seen.push_back(LockedByThisProcess(Path()) ? "locked at temp" : "unlocked at temp");
+    seen.push_back(LockedElsewhere(Path()) ? "locked at temp" : "unlocked at temp");
     return inner.CreateTemp(file);
   };
   accessor->onReplace = [&] {
     const bool temp = std::filesystem::exists(Path() + ".tmp");
-    seen.push_back(LockedByThisProcess(Path()) && temp ? "locked at rename" : "unlocked at rename");
+    seen.push_back(LockedElsewhere(Path()) && temp ? "locked at rename" : "unlocked at rename");
   };
   auto item = Load(std::move(accessor));
-  EXPECT_FALSE(LockedByThisProcess(Path()));
+  EXPECT_FALSE(LockedElsewhere(Path()));
   SetValue(*item, u"Y", u"\"y\"");
   item.reset();
   EXPECT_EQ(seen, (std::vector<std::string>{"locked at temp", "locked at rename"}));
-  EXPECT_FALSE(LockedByThisProcess(Path()));
+  EXPECT_FALSE(LockedElsewhere(Path()));
   EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
 }
 
@@ -283,9 +284,12 @@ TEST_F(KeyFileTest, WithoutAWholeTemporaryFileTheKeyFileIsNotTouched) {
 TEST_F(KeyFileTest, AKeyFileThatCannotBeOpenedOrLockedStaysAsItWas) {
   {
     Write(KeyFile("Global", kValueX));
-    auto item = Load();
+    auto accessor = std::make_unique<SteppingAccessor>(Accessor());
+    accessor->onLockExclusive = [](FileAccessor&, std::unique_ptr<rio_file>&) {
+      return MakeFileError(FileErrorCode::LockFailed, 0, "test", "LockExclusive", 1);
+    };
+    auto item = Load(std::move(accessor));
     SetValue(*item, u"Y", u"\"y\"");
-    HostTest::FailNextTarnixCall(HostTest::TarnixCall::kRangeLock, EDEADLK);
     Common::Testing::AssertionRecorder recorder;
     item.reset();
     ASSERT_EQ(recorder.Take().size(), 1u);
@@ -305,12 +309,104 @@ TEST_F(KeyFileTest, AKeyFileThatCannotBeOpenedOrLockedStaysAsItWas) {
   }
 }
 
+TEST_F(KeyFileTest, NoLinkOrSpecialFileAtTheNamesIsFollowedReadOrWritten) {
+  const FileTest::ScratchDir elsewhere;
+  const std::string outside = elsewhere / "outside";
+  const std::string valueY = "\t<value name=\"Y\" type=\"TString\">\"y\"</value>\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    // The key file afterwards, or empty when the write-back is refused.
+    std::string written;
+  } const cases[] = {
+      {"a link at the temporary file's name",
+       [&] {
+         Write(KeyFile("Global", kValueX));
+         std::filesystem::create_symlink(outside, Path() + ".tmp");
+       },
+       KeyFile("Global", kValueX + valueY)},
+      {"a link at the key file's name", [&] { std::filesystem::create_symlink(outside, Path()); },
+       ""},
+      {"a dangling link at the key file's name",
+       [&] { std::filesystem::create_symlink(elsewhere / "missing", Path()); }, ""},
+      {"a FIFO at the key file's name", [&] { ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(outside, std::ios::binary) << KeyFile("Global", kValueX);
+    c.plant();
+    Common::Testing::AssertionRecorder recorder;
+    {
+      auto item = Load();
+      EXPECT_EQ(item->CreateIterator()->IsValid(), !c.written.empty());
+      SetValue(*item, u"Y", u"\"y\"");
+    }
+    EXPECT_EQ(recorder.Take().size(), c.written.empty() ? 1u : 0u);
+    EXPECT_EQ(FileTest::ReadWholeFile(outside), KeyFile("Global", kValueX));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "missing"));
+    if (c.written.empty()) {
+      EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Path())));
+    } else {
+      EXPECT_EQ(Read(), c.written);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path() + ".tmp")));
+    std::filesystem::remove(Path());
+  }
+}
+
+TEST_F(KeyFileTest, AWriterKilledDuringItsWriteBackLeavesTheFileWholeForTheNext) {
+  for (const bool beforeRename : {false, true}) {
+    SCOPED_TRACE(beforeRename ? "killed before the rename" : "killed before the temporary file");
+    Write(KeyFile("Global", kValueX));
+    int reached[2];
+    ASSERT_EQ(pipe(reached), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      auto accessor = std::make_unique<SteppingAccessor>(Accessor());
+      const auto stop = [&] {
+        if (write(reached[1], "!", 1) != 1) _exit(2);
+        for (;;) pause();
+      };
+      if (beforeRename) {
+        accessor->onReplace = stop;
+      } else {
+        accessor->onCreateTemp = [&](FileAccessor&, std::unique_ptr<ro_file>&) {
+          stop();
+          return Common::Error();
+        };
+      }
+      auto item = Load(std::move(accessor));
+      SetValue(*item, u"Y", u"\"y\"");
+      item.reset();
+      _exit(1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(reached[0], &byte, 1), 1);
+    close(reached[0]);
+    close(reached[1]);
+    ASSERT_EQ(kill(writer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(Read(), KeyFile("Global", kValueX));
+
+    Common::Testing::AssertionRecorder recorder;
+    {
+      auto item = Load();
+      SetValue(*item, u"Z", u"\"z\"");
+    }
+    EXPECT_TRUE(recorder.Take().empty());
+    EXPECT_EQ(Read(), KeyFile("Global",
+                              kValueX + "\t<value name=\"Z\" type=\"TString\">\"z\"</value>\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+  }
+}
+
 TEST_F(KeyFileTest, TheKeyFileIsNotHeldOpenWhileTheKeyIsInUse) {
   Write(KeyFile("Global", kValueX));
   const int before = HostTest::GetOpenTarnixDescriptorCount();
   auto item = Load();
   EXPECT_EQ(HostTest::GetOpenTarnixDescriptorCount(), before);
-  EXPECT_FALSE(LockedByThisProcess(Path()));
+  EXPECT_FALSE(LockedElsewhere(Path()));
   SetValue(*item, u"Y", u"\"y\"");
   item.reset();
   EXPECT_EQ(HostTest::GetOpenTarnixDescriptorCount(), before);

@@ -30,23 +30,31 @@ std::unique_ptr<XmlNode> Document(bool present, const char16_t* text) {
   return root;
 }
 
-TEST(RegistryMerge, AdditionsSurviveDeletionsWinAndMemoryBeatsDisk) {
+TEST(RegistryMerge, AdditionsSurviveDeletionsWinAndAChangeInMemoryBeatsDisk) {
   struct Row {
     bool loaded;
     bool inMemory;
     bool onDisk;
+    const char16_t* inMemoryText;
     const char16_t* written;  // null: neither X nor K is written
   } const rows[] = {
-      {false, true, false, u"\"memory\""}, {false, false, true, u"\"disk\""},
-      {false, true, true, u"\"memory\""},  {true, false, true, nullptr},
-      {true, false, false, nullptr},       {true, true, false, nullptr},
-      {true, true, true, u"\"memory\""},
+      {false, true, false, u"\"memory\"", u"\"memory\""},
+      {false, false, true, u"\"memory\"", u"\"disk\""},
+      {false, true, true, u"\"memory\"", u"\"memory\""},
+      {true, false, true, u"\"memory\"", nullptr},
+      {true, false, false, u"\"memory\"", nullptr},
+      {true, true, false, u"\"memory\"", nullptr},
+      {true, true, false, u"\"loaded\"", nullptr},
+      {true, true, true, u"\"memory\"", u"\"memory\""},
+      // Left alone in memory: what another writer stored stays.
+      {true, true, true, u"\"loaded\"", u"\"disk\""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.loaded << row.inMemory << row.onDisk);
+    SCOPED_TRACE(testing::Message() << row.loaded << row.inMemory << row.onDisk << ' '
+                                    << (row.inMemoryText[1] == u'l' ? "unchanged" : "changed"));
     // The entries live in the documents of each side; the roots themselves are all there.
     const auto loaded = Document(row.loaded, u"\"loaded\"");
-    const auto memory = Document(row.inMemory, u"\"memory\"");
+    const auto memory = Document(row.inMemory, row.inMemoryText);
     const auto disk = Document(row.onDisk, u"\"disk\"");
     const auto emptyRoot = NewRegistryDocument(u"Global");
     const auto target = NewRegistryDocument(u"Global");
@@ -83,6 +91,30 @@ TEST(RegistryMerge, MergedElementsHoldOnlyNamedEntriesValuesFirstInNameOrder) {
   AddEntry(*expected, "value", u"b", u"\"second\"");
   AddEntry(*expected, "key", u"a");
   AddEntry(*expected, "key", u"b");
+  EXPECT_TRUE(XmlTest::SameTree(*target, *expected))
+      << XmlTest::Saved(*target, SaveXmlFlags::Indent);
+}
+
+TEST(RegistryMerge, NamesAreOneEntryButForCaseAndTheLastOfEachSideCounts) {
+  auto loaded = NewRegistryDocument(u"Global");
+  AddEntry(*loaded, "value", u"X", u"\"1\"");
+  auto memory = NewRegistryDocument(u"Global");
+  AddEntry(*memory, "value", u"X", u"\"1\"");
+  AddEntry(*memory, "value", u"x", u"\"2\"");
+  AddEntry(*memory, "key", u"k");
+  auto disk = NewRegistryDocument(u"Global");
+  AddEntry(*disk, "value", u"X", u"\"1\"");
+  AddEntry(*disk, "key", u"K");
+  AddEntry(*disk, "value", u"b", u"\"b\"");
+  AddEntry(*disk, "value", u"A", u"\"a\"");
+  const auto target = NewRegistryDocument(u"Global");
+  MergeElements(loaded.get(), memory.get(), disk.get(), *target);
+
+  const auto expected = NewRegistryDocument(u"Global");
+  AddEntry(*expected, "value", u"A", u"\"a\"");
+  AddEntry(*expected, "value", u"b", u"\"b\"");
+  AddEntry(*expected, "value", u"x", u"\"2\"");
+  AddEntry(*expected, "key", u"k");
   EXPECT_TRUE(XmlTest::SameTree(*target, *expected))
       << XmlTest::Saved(*target, SaveXmlFlags::Indent);
 }

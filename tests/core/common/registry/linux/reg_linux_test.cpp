@@ -79,6 +79,38 @@ TEST_F(RegistryViewTest, LookupsIgnoreCaseAndReportTheStoredSpelling) {
   EXPECT_EQ(data, RegValueData(String(u"h2")));
 }
 
+TEST_F(RegistryViewTest, OfSeveralEntriesOfOneNameTheLastCountsIgnoringCaseAsInTheFile) {
+  registry_.WriteMachineFile("Global.config",
+                             KeyFile("Global",
+                                     "\t<value name=\"X\" type=\"TString\">\"1\"</value>\r\n"
+                                     "\t<value name=\"x\" type=\"TString\">\"2\"</value>\r\n"
+                                     "\t<key name=\"K\"><value name=\"a\"/></key>\r\n"
+                                     "\t<key name=\"k\"><value name=\"b\"/></key>\r\n"));
+  {
+    auto company = registry_.Company();
+    std::unique_ptr<RegValue> x;
+    ASSERT_OK(company->OpenSubkey(u"Global", company));
+    ASSERT_OK(company->OpenValue(u"X", x));
+    RegValueData data;
+    ASSERT_OK(x->GetValue(data));
+    EXPECT_EQ(data, RegValueData(String(u"2")));
+    ASSERT_OK(x->SetValue(RegValueData(String(u"3"))));
+    std::unique_ptr<RegKey> added;
+    ASSERT_OK(company->CreateSubkey(u"K\\New", added));
+    std::unique_ptr<RegKey> k;
+    ASSERT_OK(company->OpenSubkey(u"K", k));
+    EXPECT_EQ(NameOf(*k), u"k");
+    EXPECT_EQ(KeyNames(*k), std::vector<String>{u"New"});
+  }
+  EXPECT_EQ(registry_.ReadMachineFile("Global.config"),
+            KeyFile("Global",
+                    "\t<value name=\"x\" type=\"TString\">\"3\"</value>\r\n"
+                    "\t<key name=\"k\">\r\n"
+                    "\t\t<value name=\"b\" type=\"\" />\r\n"
+                    "\t\t<key name=\"New\" />\r\n"
+                    "\t</key>\r\n"));
+}
+
 TEST_F(RegistryViewTest, FixedLevelsListInMountOrderAndRefuseChanges) {
   auto root = registry_.Open(Common::kRegistryLocalMachine);
   EXPECT_EQ(KeyNames(*root), std::vector<String>{u"Software"});
