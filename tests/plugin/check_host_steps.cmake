@@ -1,6 +1,6 @@
 # Runs the stand-in host with STEPS (words separated by '|') and fails unless it exits with
-# EXIT and its output holds a line for every regular expression of EXPECT (separated by '|'
-# too), in that order.
+# EXIT, its output holds a line for every regular expression of EXPECT (separated by '|'
+# too), in that order, and no line matches one of ABSENT (as EXPECT; may be left out).
 string(REPLACE "|" ";" steps "${STEPS}")
 string(REPLACE "|" ";" expected "${EXPECT}")
 execute_process(COMMAND ${HOST} --plugin ${PLUGIN} ${steps}
@@ -18,4 +18,10 @@ foreach(pattern IN LISTS expected)
   string(LENGTH "${found}" length)
   math(EXPR at "${at} + ${length}")
   string(SUBSTRING "${rest}" ${at} -1 rest)
+endforeach()
+string(REPLACE "|" ";" absent "${ABSENT}")
+foreach(pattern IN LISTS absent)
+  if("${output}" MATCHES "(^|\n)${pattern}")
+    message(FATAL_ERROR "a line matches \"${pattern}\" in:\n${output}")
+  endif()
 endforeach()
