@@ -256,12 +256,16 @@ void Session::OnJournalEntry(void* session, const HostTest::TraceKit::TraceRecor
                              const HostTest::TraceKit::LogLine* line) {
   auto& self = *static_cast<Session*>(session);
   if (line != nullptr) return self.Say("log: %s", line->text.c_str());
-  std::string text = "trace: level " + std::to_string(record->level);
+  // Appended piece by piece: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
+  std::string text = "trace: level ";
+  text += std::to_string(record->level);
   char code[32];
   std::snprintf(code, sizeof code, " 0x%X", (std::uint32_t{record->facility} << 16) | record->code);
   text += code;
-  if (!record->text.empty()) text += " " + Narrow(Common::String(record->text));
-  for (const auto& field : record->fields) text += " " + field.name + "=" + field.text;
+  if (!record->text.empty()) text.append(" ").append(Narrow(Common::String(record->text)));
+  for (const auto& field : record->fields) {
+    text.append(" ").append(field.name).append("=").append(field.text);
+  }
   for (const auto& node : record->errorChain) {
     std::snprintf(code, sizeof code, " [0x%X]", node.code);
     text += code;

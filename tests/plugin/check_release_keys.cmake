@@ -2,6 +2,7 @@
 # (both lists separated by '|').
 #
 #   cmake -DPLUGIN= -DKEYS= -DFOREIGN= -P this
+cmake_minimum_required(VERSION 3.25)
 file(READ ${PLUGIN} image HEX)
 string(REPLACE "|" ";" keys "${KEYS}")
 string(REPLACE "|" ";" foreign "${FOREIGN}")
