@@ -204,6 +204,10 @@ std::vector<std::string> CheckStep(const std::vector<std::string>& step) {
 
 Session::Session(Core::LoadAddonsFunction loadAddons, int traceLevel) : traceLevel_(traceLevel) {
   HostTest::TraceKit::SetListener(&Session::OnJournalEntry, this);
+  // What came before, while the plug-in was loaded and initialized itself.
+  const HostTest::TraceKit::Journal before = HostTest::TraceKit::Take();
+  for (const auto& record : before.records) OnJournalEntry(this, &record, nullptr);
+  for (const auto& line : before.lines) OnJournalEntry(this, nullptr, &line);
   try {
     loadAddons(registrar_);
     loaded_ = true;
