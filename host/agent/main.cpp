@@ -27,8 +27,7 @@ constexpr const char* kDefaultPlugin = WENDREL_DEFAULT_PLUGIN;
 constexpr const char* kDefaultPluginText = "this build's libwendrel.so";
 #else
 constexpr const char* kDefaultPlugin = nullptr;
-constexpr const char* kDefaultPluginText =
-    "none: this build has no libwendrel.so, which is made only with the release keys";
+constexpr const char* kDefaultPluginText = "none: no release keys, no libwendrel.so";
 #endif
 
 // How to run the host safely, as the end-to-end tests and scripts/demo do.
