@@ -1,9 +1,10 @@
 # The two public keys that installers are verified with, and the throw-away keys of the tests.
 #
 # WENDREL_SIGNING_KEY1 and WENDREL_SIGNING_KEY2 name files of RSA-2048 public keys as
-# SubjectPublicKeyInfo DER (294 bytes each). Without them the build uses key pairs that it
-# generates once in its own tree, so that tests and the demo can sign installers; no private
-# key ever belongs in the repository.
+# SubjectPublicKeyInfo DER (294 bytes each). Only with both does the build make the plug-in
+# that ships (WENDREL_RELEASE_KEYS). Without them the framework's tests are built over key pairs
+# that the build generates once in its own tree, so that tests and the demo can sign
+# installers; no private key ever belongs in the repository.
 set(WENDREL_SIGNING_KEY1 "" CACHE FILEPATH "First built-in installer verification key (DER)")
 set(WENDREL_SIGNING_KEY2 "" CACHE FILEPATH "Second built-in installer verification key (DER)")
 
@@ -69,17 +70,28 @@ ${_key_arrays}  };
 ")
 endfunction()
 
-set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS ON CACHE INTERNAL "")
+# The release keys come as a pair: one of them beside a throw-away key would let whoever holds
+# the throw-away key's private half sign installers that the plug-in accepts.
+if("${WENDREL_SIGNING_KEY1}" STREQUAL "" AND "${WENDREL_SIGNING_KEY2}" STREQUAL "")
+  set(WENDREL_RELEASE_KEYS OFF CACHE INTERNAL "")
+elseif("${WENDREL_SIGNING_KEY1}" STREQUAL "" OR "${WENDREL_SIGNING_KEY2}" STREQUAL "")
+  message(FATAL_ERROR "WENDREL_SIGNING_KEY1 and WENDREL_SIGNING_KEY2 are given together or not "
+                      "at all; only one of them is set")
+else()
+  set(WENDREL_RELEASE_KEYS ON CACHE INTERNAL "")
+endif()
+if(WENDREL_RELEASE_KEYS)
+  set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS OFF CACHE INTERNAL "")
+else()
+  set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS ON CACHE INTERNAL "")
+endif()
 set(_key_files "")
 foreach(_index 1 2)
   set(_file "${WENDREL_SIGNING_KEY${_index}}")
-  if("${_file}" STREQUAL "")
+  if(NOT WENDREL_RELEASE_KEYS)
     set(_file ${WENDREL_TEST_KEY_DIR}/signing_key${_index}.der)
-  else()
-    set(WENDREL_SIGNING_KEYS_ARE_TEST_KEYS OFF CACHE INTERNAL "")
-    if(NOT EXISTS ${_file})
-      message(FATAL_ERROR "WENDREL_SIGNING_KEY${_index}: ${_file} does not exist")
-    endif()
+  elseif(NOT EXISTS ${_file})
+    message(FATAL_ERROR "WENDREL_SIGNING_KEY${_index}: ${_file} does not exist")
   endif()
   list(APPEND _key_files ${_file})
 endforeach()

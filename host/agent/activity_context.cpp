@@ -97,8 +97,11 @@ Common::Error ActivityContext::SetCancelHandler(Vex::CancelHandler& handler) {
   if (failSetCancelHandler_) {
     return Common::Error(kContextFailure, "the handler is refused", ERROR_LOCATION);
   }
-  std::lock_guard lock(cancelMutex_);
-  handler_ = &handler;
+  {
+    std::lock_guard lock(cancelMutex_);
+    handler_ = &handler;
+  }
+  if (onCancelHandler) onCancelHandler();
   return {};
 }
 

@@ -55,6 +55,8 @@ class ActivityContext final : public Vex::ActivityContext {
   // Called inside SetResult and SetSpecific with the unit, which lives only for the call.
   std::function<void(const Mek::View::Unit&)> onResult;
   std::function<void(const Mek::View::Unit&)> onSpecific;
+  // Called once SetCancelHandler has kept a handler, so that a cancel can wait for one.
+  std::function<void()> onCancelHandler;
 
   // Cancels the activity as the host does, from another thread; returns once that thread
   // is done, with the handler's answer, or kContextFailure when no handler was set.

@@ -1,8 +1,10 @@
 // Host side: the stand-in agent's session with a loaded plug-in and its steps.
 #include "host/agent/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -17,7 +19,6 @@
 #include "host/agent/addon_queries.h"
 #include "host/agent/unit_values.h"
 #include "host/mek/host_units.h"
-#include "host/tracekit/test_control.h"
 
 namespace HostAgent {
 namespace {
@@ -33,19 +34,9 @@ using UnitPtr = std::unique_ptr<Mek::Construction::Unit>;
 
 std::string Narrow(const Common::String& text) { return Common::Utf16ToUtf8String(text.c_str()); }
 
-void PrintChain(const char* step, const Common::Error& result) {
-  if (result.IsSuccess()) {
-    std::printf("host: %s: succeeded\n", step);
-    return;
-  }
-  std::printf("host: %s: failed\n", step);
-  for (Common::Error node = result; !node.IsSuccess(); node = node.GetSubError()) {
-    std::printf("host:   0x%X %s\n", node.GetCode(), Narrow(node.GetMessage()).c_str());
-  }
-}
-
 bool ParseNumber(const std::string& text, std::uint64_t maximum, std::uint64_t& out) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 20 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   std::uint64_t value = 0;
@@ -58,26 +49,76 @@ bool ParseNumber(const std::string& text, std::uint64_t maximum, std::uint64_t& 
   return true;
 }
 
-// One field of an argument: where it is and how its text becomes a unit.
+// One field of a step: where it goes in the argument (nowhere when the path is empty), how
+// its text becomes a unit, and whether the step needs it.
 struct FieldSpec {
   const char* name;
   std::vector<const char*> path;
   enum class Kind { kQword, kDword, kGuid, kText } kind;
+  bool required = false;
 };
 
-const std::vector<FieldSpec>& FieldsOf(const std::string& typeId) {
+// A step: its command type (empty for the host's own steps) and its fields.
+struct StepSpec {
+  const char* name;
+  const char* typeId;
+  std::vector<FieldSpec> fields;
+};
+
+const std::vector<StepSpec>& Steps() {
   using Kind = FieldSpec::Kind;
-  static const std::vector<FieldSpec> create = {
-      {"seq", {"ID", "SequencedID"}, Kind::kQword}, {"guid", {"ID", "ID"}, Kind::kGuid},
-      {"version", {"Version"}, Kind::kText},        {"url", {"BuildUrl"}, Kind::kText},
-      {"os", {"OS"}, Kind::kDword},                 {"arch", {"Arch"}, Kind::kDword},
-      {"locale", {"Locale"}, Kind::kText}};
-  static const std::vector<FieldSpec> remove = {{"seq", {"SequencedID"}, Kind::kQword}};
-  static const std::vector<FieldSpec> none;
-  if (typeId == kCreateUpdate) return create;
-  if (typeId == kDeleteUpdate) return remove;
-  return none;
+  const FieldSpec after{"after", {}, Kind::kDword};
+  static const std::vector<StepSpec> steps = {
+      {"list", "", {}},
+      {"create",
+       kCreateUpdate,
+       {{"seq", {"ID", "SequencedID"}, Kind::kQword, true},
+        {"guid", {"ID", "ID"}, Kind::kGuid, true},
+        {"version", {"Version"}, Kind::kText, true},
+        {"url", {"BuildUrl"}, Kind::kText, true},
+        {"os", {"OS"}, Kind::kDword},
+        {"arch", {"Arch"}, Kind::kDword},
+        {"locale", {"Locale"}, Kind::kText},
+        after}},
+      {"delete", kDeleteUpdate, {{"seq", {"SequencedID"}, Kind::kQword, true}, after}},
+      {"run", kRunUpdate, {{"cancel-after", {}, Kind::kDword}, after}},
+      {"dump", "", {}},
+  };
+  return steps;
 }
+
+const StepSpec* FindStep(const std::string& name) {
+  for (const StepSpec& step : Steps()) {
+    if (name == step.name) return &step;
+  }
+  return nullptr;
+}
+
+const FieldSpec* FindField(const StepSpec& step, const std::string& name) {
+  for (const FieldSpec& field : step.fields) {
+    if (name == field.name) return &field;
+  }
+  return nullptr;
+}
+
+bool Readable(FieldSpec::Kind kind, const std::string& text) {
+  std::uint64_t number = 0;
+  Common::Guid guid{};
+  switch (kind) {
+    case FieldSpec::Kind::kQword:
+      return ParseNumber(text, ~std::uint64_t{0}, number);
+    case FieldSpec::Kind::kDword:
+      return ParseNumber(text, 0xFFFFFFFFu, number);
+    case FieldSpec::Kind::kGuid:
+      return Common::StringToGuid(guid, text.c_str());
+    case FieldSpec::Kind::kText:
+      return true;
+  }
+  return false;
+}
+
+// The number of the background step that the calling thread runs; 0 in the foreground.
+thread_local std::size_t t_backgroundStep = 0;
 
 UnitPtr MakeValue(FieldSpec::Kind kind, const std::string& text) {
   const Mek::Construction::UnitFactory& factory = HostMek::GetUnitFactory();
@@ -110,7 +151,8 @@ bool SetField(Mek::Construction::Unit& root, const std::vector<const char*>& pat
     Mek::Construction::CompositeValue* composite = Units::CompositeOf(*unit);
     if (composite == nullptr) return false;
     if (i + 1 == path.size()) {
-      composite->Set(HostMek::GetUnitFactory().CreateProperty(Mek::Name(path[i]), std::move(value)));
+      composite->Set(
+          HostMek::GetUnitFactory().CreateProperty(Mek::Name(path[i]), std::move(value)));
       return true;
     }
     Mek::Construction::Unit* next = nullptr;
@@ -127,23 +169,127 @@ bool SetField(Mek::Construction::Unit& root, const std::vector<const char*>& pat
 
 }  // namespace
 
+std::vector<std::string> CheckStep(const std::vector<std::string>& step) {
+  if (step.empty()) return {"no step"};
+  const StepSpec* spec = FindStep(step[0]);
+  if (spec == nullptr) return {"unknown step \"" + step[0] + "\" (see --help)"};
+  const std::string name = spec->name;
+  // Every fault of the step is named, not only the first.
+  std::vector<std::string> faults;
+  std::vector<std::string> given;
+  for (std::size_t i = 1; i < step.size(); ++i) {
+    const std::size_t equals = step[i].find('=');
+    const std::string field = equals == std::string::npos ? "" : step[i].substr(0, equals);
+    const FieldSpec* fieldSpec = FindField(*spec, field);
+    if (field.empty()) {
+      faults.push_back(name + ": \"" + step[i] + "\" is no field=value");
+    } else if (fieldSpec == nullptr) {
+      faults.push_back(name + ": no field " + field + "= (see --help)");
+    } else if (std::find(given.begin(), given.end(), field) != given.end()) {
+      faults.push_back(name + ": " + field + "= is given twice");
+    } else if (!Readable(fieldSpec->kind, step[i].substr(equals + 1))) {
+      faults.push_back(name + ": cannot read " + step[i]);
+    }
+    given.push_back(field);
+  }
+  std::string missing;
+  for (const FieldSpec& field : spec->fields) {
+    if (field.required && std::find(given.begin(), given.end(), field.name) == given.end()) {
+      missing += std::string(missing.empty() ? "" : ", ") + field.name + "=";
+    }
+  }
+  if (!missing.empty()) faults.push_back(name + ": missing " + missing);
+  return faults;
+}
+
 Session::Session(Core::LoadAddonsFunction loadAddons, int traceLevel) : traceLevel_(traceLevel) {
+  HostTest::TraceKit::SetListener(&Session::OnJournalEntry, this);
+  // What came before, while the plug-in was loaded and initialized itself.
+  const HostTest::TraceKit::Journal before = HostTest::TraceKit::Take();
+  for (const auto& record : before.records) OnJournalEntry(this, &record, nullptr);
+  for (const auto& line : before.lines) OnJournalEntry(this, nullptr, &line);
   try {
     loadAddons(registrar_);
     loaded_ = true;
   } catch (const Common::Error& error) {
     PrintChain("LoadAddons", error);
   } catch (...) {
-    std::printf("host: LoadAddons failed with an exception of another type\n");
+    Say("LoadAddons failed with an exception of another type");
   }
   for (const auto& addon : registrar_.GetKept()) addon->Initialize({nullptr, traceLevel_});
-  PrintJournal();
 }
 
 Session::~Session() {
   JoinBackground();
   // The factories are the addons', which go with the registrar.
   factories_.clear();
+  // The plug-in stays loaded and may log on; nothing of this session may see it.
+  HostTest::TraceKit::SetListener(nullptr, nullptr);
+}
+
+void Session::SayLocked(const char* format, std::va_list args) {
+  const std::size_t step = t_backgroundStep != 0 ? t_backgroundStep : foregroundStep_.load();
+  if (step != headingStep_) {
+    std::printf("host: step %zu: (continued)\n", step);
+    headingStep_ = step;
+  }
+  std::string line = "host: ";
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    line += text;
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void Session::Say(const char* format, ...) {
+  const std::lock_guard lock(printMutex_);
+  std::va_list args;
+  va_start(args, format);
+  SayLocked(format, args);
+  va_end(args);
+}
+
+void Session::OnJournalEntry(void* session, const HostTest::TraceKit::TraceRecord* record,
+                             const HostTest::TraceKit::LogLine* line) {
+  auto& self = *static_cast<Session*>(session);
+  if (line != nullptr) return self.Say("log: %s", line->text.c_str());
+  // Appended piece by piece: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
+  std::string text = "trace: level ";
+  text += std::to_string(record->level);
+  char code[32];
+  std::snprintf(code, sizeof code, " 0x%X", (std::uint32_t{record->facility} << 16) | record->code);
+  text += code;
+  if (!record->text.empty()) text.append(" ").append(Narrow(Common::String(record->text)));
+  for (const auto& field : record->fields) {
+    text.append(" ").append(field.name).append("=").append(field.text);
+  }
+  for (const auto& node : record->errorChain) {
+    std::snprintf(code, sizeof code, " [0x%X]", node.code);
+    text += code;
+  }
+  self.Say("%s", text.c_str());
+}
+
+void Session::PrintChain(const char* step, const Common::Error& result) {
+  if (result.IsSuccess()) return Say("%s: succeeded", step);
+  const std::lock_guard lock(printMutex_);
+  auto sayLocked = [this](const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    SayLocked(format, args);
+    va_end(args);
+  };
+  sayLocked("%s: failed", step);
+  for (Common::Error node = result; !node.IsSuccess(); node = node.GetSubError()) {
+    sayLocked("  0x%X %s", node.GetCode(), Narrow(node.GetMessage()).c_str());
+  }
 }
 
 StepStatus Session::JoinBackground() {
@@ -156,63 +302,57 @@ StepStatus Session::JoinBackground() {
   return first;
 }
 
-StepStatus Session::StartCommand(const char* name, const std::string& typeId,
+StepStatus Session::StartCommand(std::size_t number, const char* name, const std::string& typeId,
                                  std::map<std::string, std::string> fields,
-                                 std::uint32_t cancelAfterMs) {
+                                 std::optional<std::uint32_t> cancelAfterMs) {
   const auto after = fields.find("after");
   if (after == fields.end()) return RunCommand(name, typeId, fields, cancelAfterMs);
   std::uint64_t delay = 0;
-  if (!ParseNumber(after->second, 0xFFFFFFFFu, delay)) {
-    std::printf("host: %s: after takes a number of milliseconds\n", name);
-    return StepStatus::kBadStep;
-  }
+  ParseNumber(after->second, 0xFFFFFFFFu, delay);
   fields.erase(after);
   background_.push_back(std::async(std::launch::async, [=, this] {
+    t_backgroundStep = number;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     return RunCommand(name, typeId, fields, cancelAfterMs);
   }));
   return StepStatus::kPassed;
 }
 
-StepStatus Session::RunStep(const std::vector<std::string>& step) {
+StepStatus Session::RunStep(std::size_t number, const std::vector<std::string>& step) {
   if (step.empty()) return StepStatus::kBadStep;
   const std::string& name = step[0];
+  {
+    std::string words;
+    for (const std::string& word : step) words += " " + word;
+    const std::lock_guard lock(printMutex_);
+    foregroundStep_ = number;
+    headingStep_ = number;
+    std::printf("host: step %zu:%s\n", number, words.c_str());
+  }
+  if (const std::vector<std::string> faults = CheckStep(step); !faults.empty()) {
+    for (const std::string& fault : faults) Say("%s", fault.c_str());
+    return StepStatus::kBadStep;
+  }
+  const StepSpec* spec = FindStep(name);
   std::map<std::string, std::string> fields;
   for (std::size_t i = 1; i < step.size(); ++i) {
     const std::size_t equals = step[i].find('=');
-    if (equals == std::string::npos || equals == 0) {
-      std::printf("host: %s: \"%s\" is no field=value\n", name.c_str(), step[i].c_str());
-      return StepStatus::kBadStep;
-    }
-    fields[step[i].substr(0, equals)] = step[i].substr(equals + 1);
+    fields.emplace(step[i].substr(0, equals), step[i].substr(equals + 1));
   }
-  const auto noFields = [&] {
-    if (fields.empty()) return true;
-    std::printf("host: %s takes no fields\n", name.c_str());
-    return false;
-  };
-  if (name == "list") return noFields() ? List() : StepStatus::kBadStep;
-  if (name == "dump") return noFields() ? Dump() : StepStatus::kBadStep;
+  if (name == "list") return List();
+  if (name == "dump") return Dump();
+  std::optional<std::uint32_t> cancelAfter;
+  if (const auto found = fields.find("cancel-after"); found != fields.end()) {
+    std::uint64_t value = 0;
+    ParseNumber(found->second, 0xFFFFFFFFu, value);
+    cancelAfter = static_cast<std::uint32_t>(value);
+    fields.erase(found);
+  }
   if (name == "create") {
     fields.try_emplace("os", "1");
     fields.try_emplace("arch", "1");
-    return StartCommand("create", kCreateUpdate, fields, 0);
   }
-  if (name == "delete") return StartCommand("delete", kDeleteUpdate, fields, 0);
-  if (name == "run") {
-    std::uint64_t cancelAfter = 0;
-    const auto found = fields.find("cancel-after");
-    if (found != fields.end()) {
-      if (!ParseNumber(found->second, 0xFFFFFFFFu, cancelAfter) || cancelAfter == 0) {
-        std::printf("host: run: cancel-after takes a number of milliseconds\n");
-        return StepStatus::kBadStep;
-      }
-      fields.erase(found);
-    }
-    return StartCommand("run", kRunUpdate, fields, static_cast<std::uint32_t>(cancelAfter));
-  }
-  std::printf("host: unknown step \"%s\"\n", name.c_str());
-  return StepStatus::kBadStep;
+  return StartCommand(number, spec->name, spec->typeId, fields, cancelAfter);
 }
 
 StepStatus Session::List() {
@@ -220,8 +360,8 @@ StepStatus Session::List() {
   std::size_t types = 0;
   std::size_t factories = 0;
   for (const HostAgent::OfferedAddon& offered : registrar_.GetOffered()) {
-    std::printf("host: the plug-in offers the addon \"%s\"%s\n", offered.name.c_str(),
-                offered.kept ? "" : ", left");
+    Say("the plug-in offers the addon \"%s\"%s", offered.name.c_str(),
+        offered.kept ? "" : ", left");
   }
   for (const auto& addon : registrar_.GetKept()) {
     // The query releases a factory it got; a later command step gets a new one.
@@ -232,22 +372,20 @@ StepStatus Session::List() {
     for (const std::string& line : QueryAddon(*addon, &services_, traceLevel_)) {
       types += line.rfind("declares the type ", 0) == 0;
       factories += line.rfind("factory: type ", 0) == 0;
-      std::printf("host:   %s: %s\n", addon->GetName().c_str(), line.c_str());
+      Say("  %s: %s", addon->GetName().c_str(), line.c_str());
     }
   }
-  std::printf("host: %zu addons, %zu types, %zu factories\n", registrar_.GetKept().size(), types,
-              factories);
-  PrintJournal();
+  Say("%zu addons, %zu types, %zu factories", registrar_.GetKept().size(), types, factories);
   return StepStatus::kPassed;
 }
 
 StepStatus Session::RunCommand(const char* name, const std::string& typeId,
                                const std::map<std::string, std::string>& fields,
-                               std::uint32_t cancelAfterMs) {
+                               std::optional<std::uint32_t> cancelAfterMs) {
   if (!loaded_) return StepStatus::kHostFailed;
   Vex::CommandFactory* factory = FindFactory(typeId);
   if (factory == nullptr) {
-    std::printf("host: %s: the plug-in offers no factory of %s\n", name, typeId.c_str());
+    Say("%s: the plug-in offers no factory of %s", name, typeId.c_str());
     return StepStatus::kHostFailed;
   }
 
@@ -256,45 +394,55 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     defaults = factory->CreateDefaultArgument();
   } catch (const Common::Error& error) {
     PrintChain(name, error);
-    PrintJournal();
     return StepStatus::kCommandFailed;
   }
   if (defaults == nullptr) {
-    std::printf("host: %s: the factory gives no default argument\n", name);
+    Say("%s: the factory gives no default argument", name);
     return StepStatus::kHostFailed;
   }
   UnitPtr argument = HostMek::CopyUnit(*defaults);
+  const StepSpec& step = *FindStep(name);
   for (const auto& [field, text] : fields) {
-    const FieldSpec* spec = nullptr;
-    for (const FieldSpec& candidate : FieldsOf(typeId)) {
-      if (field == candidate.name) spec = &candidate;
-    }
-    UnitPtr value = spec != nullptr ? MakeValue(spec->kind, text) : nullptr;
-    if (value == nullptr || !SetField(*argument, spec->path, std::move(value))) {
-      std::printf("host: %s: cannot set %s=%s\n", name, field.c_str(), text.c_str());
+    const FieldSpec& spec = *FindField(step, field);
+    if (spec.path.empty()) continue;
+    UnitPtr value = MakeValue(spec.kind, text);
+    if (value == nullptr || !SetField(*argument, spec.path, std::move(value))) {
+      Say("%s: cannot set %s=%s", name, field.c_str(), text.c_str());
       return StepStatus::kBadStep;
     }
   }
 
   std::unique_ptr<Vex::Command> command;
-  if (const Common::Error created = factory->CreateCommand(*argument, command); !created.IsSuccess()) {
+  if (const Common::Error created = factory->CreateCommand(*argument, command);
+      !created.IsSuccess()) {
     PrintChain(name, created);
-    PrintJournal();
     return StepStatus::kCommandFailed;
   }
   ActivityContext context(&services_);
   std::mutex mutex;
-  std::condition_variable ended;
+  std::condition_variable changed;
   bool done = false;
+  bool handlerSet = false;
+  context.onCancelHandler = [&] {
+    {
+      const std::lock_guard lock(mutex);
+      handlerSet = true;
+    }
+    changed.notify_all();
+  };
   std::thread canceller;
-  if (cancelAfterMs != 0) {
-    canceller = std::thread([&] {
+  if (cancelAfterMs.has_value()) {
+    // The cancel goes once the time is up and the command has a handler that can take it: a
+    // cancel before that would reach no one.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(*cancelAfterMs);
+    canceller = std::thread([&, deadline] {
       std::unique_lock lock(mutex);
-      if (ended.wait_for(lock, std::chrono::milliseconds(cancelAfterMs), [&] { return done; })) {
-        return;
-      }
+      if (changed.wait_until(lock, deadline, [&] { return done; })) return;
+      changed.wait(lock, [&] { return done || handlerSet; });
+      if (done) return;
       lock.unlock();
-      std::printf("host: %s: cancelling the activity after %u ms\n", name, cancelAfterMs);
+      Say("%s: cancelling the activity after %u ms", name, *cancelAfterMs);
       context.CancelActivity(Common::Error(kCancelledByHost, u"cancelled by the host", 0, "host",
                                            "CancelActivity", 0));
     });
@@ -304,10 +452,10 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     const std::lock_guard lock(mutex);
     done = true;
   }
-  ended.notify_all();
+  changed.notify_all();
   if (canceller.joinable()) canceller.join();
+  context.onCancelHandler = nullptr;
   PrintChain(name, result);
-  PrintJournal();
   return result.IsSuccess() ? StepStatus::kPassed : StepStatus::kCommandFailed;
 }
 
@@ -330,27 +478,8 @@ Vex::CommandFactory* Session::FindFactory(const std::string& typeId) {
 
 StepStatus Session::Dump() {
   std::istringstream lines(services_.GetObjectStore().Dump());
-  for (std::string line; std::getline(lines, line);) std::printf("host: store: %s\n", line.c_str());
+  for (std::string line; std::getline(lines, line);) Say("store: %s", line.c_str());
   return StepStatus::kPassed;
-}
-
-void Session::PrintJournal() {
-  const HostTest::TraceKit::Journal journal = HostTest::TraceKit::Take();
-  for (const auto& record : journal.records) {
-    std::string text = "host: trace: level " + std::to_string(record.level);
-    char code[32];
-    std::snprintf(code, sizeof code, " 0x%X", (std::uint32_t{record.facility} << 16) | record.code);
-    text += code;
-    if (!record.text.empty()) text += " " + Narrow(Common::String(record.text));
-    for (const auto& field : record.fields) text += " " + field.name + "=" + field.text;
-    for (const auto& node : record.errorChain) {
-      std::snprintf(code, sizeof code, " [0x%X]", node.code);
-      text += code;
-    }
-    std::printf("%s\n", text.c_str());
-  }
-  for (const auto& line : journal.lines) std::printf("host: log: %s\n", line.text.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace HostAgent

@@ -1,9 +1,11 @@
 // Host side: one session of the stand-in agent with a loaded plug-in, and the steps it runs.
 //
 // The session takes every addon LoadAddons offers, initializes each with the trace level,
-// and gets the command factories from the factory addons. Each step prints what it did on
-// the output, every line starting with "host: ", followed by the log lines and trace records
-// the step caused, and answers its status. A command's argument is a copy of its factory's
+// and gets the command factories from the factory addons. Each step prints its heading
+// ("host: step N: ..."), then what it did, every line starting with "host: ", and answers its
+// status. The log lines and trace records of the plug-in are printed as they arrive, below
+// the heading of their step; when another step's line came in between, the heading comes
+// again as "host: step N: (continued)". A command's argument is a copy of its factory's
 // default argument with the named fields set (and their "Nil" marks dropped); its result is
 // printed as its error chain.
 //
@@ -11,17 +13,26 @@
 //   create seq= guid= version= url= [os= arch= locale=]
 //                             CreateUpdate; os and arch are 1 (this machine) unless given
 //   delete seq=               DeleteUpdate
-//   run [cancel-after=ms]     RunUpdate, cancelled through its activity after ms
+//   run [cancel-after=ms]     RunUpdate, its activity cancelled ms after the start (0: at
+//                             once), or once the command has set its cancel handler
 //   dump                      the object store's log and records
 //
-// A command step with the field after=ms runs on a thread of its own once ms have passed,
-// while the next steps go on; JoinBackground waits for such steps.
+// The fields without brackets are required. A field given twice, an unknown or unreadable
+// one and a missing one fail the step before it runs (kBadStep), each of them named
+// (CheckStep, which the process runs on every step before it loads the plug-in). A
+// command step with the field after=ms runs on a thread of its own once ms have passed,
+// while the next steps go on; JoinBackground waits for such steps. Lines that the plug-in
+// logs on threads of its own count as the foreground step's.
 #pragma once
 
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +40,7 @@
 #include "ext/include/vex/command_factory.h"
 #include "host/agent/component_registry.h"
 #include "host/agent/registrar.h"
+#include "host/tracekit/test_control.h"
 
 namespace HostAgent {
 
@@ -39,6 +51,10 @@ enum class StepStatus : int {
   kBadStep = 2,        // an unknown step or a field that cannot be read
   kHostFailed = 3,     // the plug-in could not give what the step needs
 };
+
+// The faults of `step` (its name followed by its words), one line each without "host: "; none
+// when the step can run.
+std::vector<std::string> CheckStep(const std::vector<std::string>& step);
 
 class Session {
  public:
@@ -52,8 +68,8 @@ class Session {
   // Whether LoadAddons returned normally.
   bool IsLoaded() const noexcept { return loaded_; }
 
-  // `step` is the step's name followed by its words.
-  StepStatus RunStep(const std::vector<std::string>& step);
+  // `step` is the step's name followed by its words; `number` counts the steps from 1.
+  StepStatus RunStep(std::size_t number, const std::vector<std::string>& step);
 
   // The host's components, for the process's options.
   ComponentRegistry& GetServices() noexcept { return services_; }
@@ -66,14 +82,21 @@ class Session {
   StepStatus List();
   StepStatus RunCommand(const char* name, const std::string& typeId,
                         const std::map<std::string, std::string>& fields,
-                        std::uint32_t cancelAfterMs);
+                        std::optional<std::uint32_t> cancelAfterMs);
   // RunCommand now, or on a thread of its own after the field "after" when it is given.
-  StepStatus StartCommand(const char* name, const std::string& typeId,
-                          std::map<std::string, std::string> fields, std::uint32_t cancelAfterMs);
+  StepStatus StartCommand(std::size_t number, const char* name, const std::string& typeId,
+                          std::map<std::string, std::string> fields,
+                          std::optional<std::uint32_t> cancelAfterMs);
   Vex::CommandFactory* FindFactory(const std::string& typeId);
   StepStatus Dump();
-  // The log lines and trace records since the last call.
-  void PrintJournal();
+  void PrintChain(const char* step, const Common::Error& result);
+  // Prints one line (format without its "host: " and newline) below the heading of the step
+  // that the calling thread runs.
+  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void SayLocked(const char* format, std::va_list args);
+  // The logging library's listener: prints each entry as it arrives.
+  static void OnJournalEntry(void* session, const HostTest::TraceKit::TraceRecord* record,
+                             const HostTest::TraceKit::LogLine* line);
 
   ComponentRegistry services_;
   Registrar registrar_;
@@ -84,6 +107,11 @@ class Session {
   // By command type id (upper-case GUID text); borrowed from the factory addons.
   std::map<std::string, Vex::CommandFactory*> factories_;
   std::vector<std::future<StepStatus>> background_;
+  // Guards the output, so that a heading and its lines stay together.
+  std::mutex printMutex_;
+  // The step whose heading was printed last (0: none yet) and the step in the foreground.
+  std::size_t headingStep_ = 0;
+  std::atomic<std::size_t> foregroundStep_ = 0;
 };
 
 }  // namespace HostAgent

@@ -61,4 +61,11 @@ struct Journal {
 HOST_API Journal Take();
 HOST_API void Clear();
 
+// Receives each entry as it arrives, instead of the journal: exactly one of `record` and
+// `line` is set. It is called under the journal's lock, so entries come in arrival order and
+// the listener must not log.
+using Listener = void (*)(void* context, const TraceRecord* record, const LogLine* line);
+// `listener` (nullptr: none, the journal keeps the entries again) and its borrowed context.
+HOST_API void SetListener(Listener listener, void* context);
+
 }  // namespace HostTest::TraceKit

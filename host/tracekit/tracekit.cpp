@@ -1,5 +1,6 @@
 // Host side: the logging library. Keeps every trace record and log line in memory for the
-// tests and appends each as one line to the file that HOSTSTUB_LOG names.
+// tests (or hands it to the listener that the stand-in host sets) and appends each as one
+// line to the file that HOSTSTUB_LOG names.
 //
 // The tracer record is a constant and the journal a function-local static, so the library
 // answers from the moment it is loaded, the plug-in's static initialisation included.
@@ -91,10 +92,18 @@ class JournalStore {
       }
     }
     if constexpr (std::is_same_v<Entry, TraceRecord>) {
+      if (listener_ != nullptr) return listener_(listenerContext_, &entry, nullptr);
       journal_.records.push_back(std::move(entry));
     } else {
+      if (listener_ != nullptr) return listener_(listenerContext_, nullptr, &entry);
       journal_.lines.push_back(std::move(entry));
     }
+  }
+
+  void SetListener(HostTest::TraceKit::Listener listener, void* context) {
+    std::lock_guard lock(mutex_);
+    listener_ = listener;
+    listenerContext_ = context;
   }
 
   Journal Take() {
@@ -105,6 +114,8 @@ class JournalStore {
  private:
   std::mutex mutex_;
   Journal journal_;
+  HostTest::TraceKit::Listener listener_ = nullptr;
+  void* listenerContext_ = nullptr;
 };
 
 JournalStore& Store() {
@@ -211,5 +222,6 @@ namespace HostTest::TraceKit {
 
 Journal Take() { return Store().Take(); }
 void Clear() { Store().Take(); }
+void SetListener(Listener listener, void* context) { Store().SetListener(listener, context); }
 
 }  // namespace HostTest::TraceKit

@@ -1,7 +1,9 @@
 # Configures a project that takes nothing but the signing keys, once per pair of key files:
-# a file of another size than 294 bytes or a missing one fails the configuration.
+# a file of another size than 294 bytes, a missing one or one key without the other fails the
+# configuration.
 #
 #   cmake -DSOURCE_DIR=<repository> -DKEY_DIR=<test key pairs> -DWORK_DIR=<scratch> -P this
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/project)
 file(WRITE ${WORK_DIR}/project/CMakeLists.txt
@@ -13,23 +15,27 @@ string(REPEAT "k" 293 short_key)
 file(WRITE ${WORK_DIR}/short.der "${short_key}")
 set(good ${KEY_DIR}/signing_key2.der)
 
-# name | first key file | expected outcome: "ok" or a text the failure must hold
+# name | first key file | second key file | expected outcome: "ok" or a text the failure must
+# hold
 set(cases
-    "short|${WORK_DIR}/short.der|has 293 bytes, not 294"
-    "missing|${WORK_DIR}/absent.der|does not exist"
-    "good|${KEY_DIR}/signing_key1.der|ok")
+    "short|${WORK_DIR}/short.der|${good}|has 293 bytes, not 294"
+    "missing|${WORK_DIR}/absent.der|${good}|does not exist"
+    "only_first|${KEY_DIR}/signing_key1.der||only one of them is set"
+    "only_second||${good}|only one of them is set"
+    "good|${KEY_DIR}/signing_key1.der|${good}|ok")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
-  list(GET fields 1 key)
-  list(GET fields 2 expected)
+  list(GET fields 1 key1)
+  list(GET fields 2 key2)
+  list(GET fields 3 expected)
   set(build ${WORK_DIR}/build_${name})
   # The throw-away key pairs exist already: the configure takes them instead of making more.
   file(MAKE_DIRECTORY ${build})
   file(CREATE_LINK ${KEY_DIR} ${build}/test_keys SYMBOLIC)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/project -B ${build}
-            -DWENDREL_SIGNING_KEY1=${key} -DWENDREL_SIGNING_KEY2=${good}
+            -DWENDREL_SIGNING_KEY1=${key1} -DWENDREL_SIGNING_KEY2=${key2}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(expected STREQUAL "ok")
     if(NOT result EQUAL 0)

@@ -14,12 +14,15 @@ TEST(E2eTest, CreateUpdateTwiceStoresOneRecordAndUpdatesIt) {
   E2eScenario scenario;
   RUN_OR_SKIP(scenario, "fake",
               Join({CreateStep("250", "26.12", "https://127.0.0.1:1/b"),
-                    CreateStep("250", "27", "https://127.0.0.1:1/b"), {"dump"}}));
+                    CreateStep("250", "27", "https://127.0.0.1:1/b"),
+                    {"dump"}}));
   EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
   std::size_t registers = 0, updates = 0, records = 0;
   for (const std::string& line : Lines(scenario.Output())) {
-    registers += line.find("host: store: operation") == 0 && line.find(" Register ") != std::string::npos;
-    updates += line.find("host: store: operation") == 0 && line.find(" Update key{") != std::string::npos;
+    registers +=
+        line.find("host: store: operation") == 0 && line.find(" Register ") != std::string::npos;
+    updates +=
+        line.find("host: store: operation") == 0 && line.find(" Update key{") != std::string::npos;
     records += line.find("host: store: record ") == 0 &&
                line.find("Version (Common::String) = 27") != std::string::npos;
   }
@@ -37,9 +40,9 @@ TEST(E2eTest, DeleteUpdateRemovesAllTwoHundredFiftyInBatchesOfAHundred) {
     const auto step = CreateStep("250", "27", "https://127.0.0.1:1/b", guid);
     arguments.insert(arguments.end(), step.begin(), step.end());
   }
-  arguments.insert(arguments.end(), {"create", "seq=251", "guid=" + std::string(kGuid),
-                                     "version=27", "url=https://127.0.0.1:1/b", "delete",
-                                     "seq=250", "dump"});
+  arguments.insert(arguments.end(),
+                   {"create", "seq=251", "guid=" + std::string(kGuid), "version=27",
+                    "url=https://127.0.0.1:1/b", "delete", "seq=250", "dump"});
   RUN_OR_SKIP(scenario, "fake", arguments);
   EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
   EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] DeleteUpdateLogic: 250"));
@@ -161,18 +164,22 @@ TEST(E2eTest, AnInstallerThatDoesNotVerifyFailsAfterThreeAttemptsAndIsNotKept) {
   }
 }
 
+// Also cancelled at once, before the wait has begun: the cancel waits for the handler.
 TEST(E2eTest, WithoutAnUpdateACancelledRunEndsAsNotFound) {
-  E2eScenario scenario;
-  RUN_OR_SKIP(scenario, "fake", {"run", "cancel-after=300"});
-  EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
-  EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
-  bool traced = false;
-  for (const std::string& line : Lines(scenario.Output())) {
-    traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
-              line.find(" function=RunLogic") != std::string::npos;
+  for (const char* cancelAfter : {"cancel-after=300", "cancel-after=0"}) {
+    SCOPED_TRACE(cancelAfter);
+    E2eScenario scenario;
+    RUN_OR_SKIP(scenario, "fake", {"run", cancelAfter});
+    EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
+    EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
+    bool traced = false;
+    for (const std::string& line : Lines(scenario.Output())) {
+      traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
+                line.find(" function=RunLogic") != std::string::npos;
+    }
+    EXPECT_TRUE(traced) << scenario.Output();
+    EXPECT_TRUE(scenario.Server().Requests().empty());
   }
-  EXPECT_TRUE(traced) << scenario.Output();
-  EXPECT_TRUE(scenario.Server().Requests().empty());
 }
 
 TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrStarts) {

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no sandbox: %s\n", failure.c_str());
     return kNoSandbox;
   }
+  // The host warns of a run on the real machine unless it is told it runs in here.
+  setenv("WENDREL_HOST_SANDBOX", "1", 1);
   setenv("ORVANTA_SAFE_ASSERT", "log", 1);
   setenv("ORVANTA_SAFE_ASSERT_LOGFILE", (scratch + "/assertions.log").c_str(), 1);
   setenv("WENDREL_FAKE_SYSTEMD_RUN_RECORD", (scratch + "/fake-calls").c_str(), 1);

@@ -1,12 +1,12 @@
-# Runs the stand-in host with STEPS (words separated by '|') and fails unless it exits with
-# EXIT and its output holds a line for every regular expression of EXPECT (separated by '|'
-# too), in that order.
+# Runs the stand-in host with STEPS (words separated by '|'; options may come first) and
+# fails unless it exits with EXIT, its output (standard output and error) holds a line for every regular expression of EXPECT (separated by '|'
+# too), in that order, and no line matches one of ABSENT (as EXPECT; may be left out).
 string(REPLACE "|" ";" steps "${STEPS}")
 string(REPLACE "|" ";" expected "${EXPECT}")
 execute_process(COMMAND ${HOST} --plugin ${PLUGIN} ${steps}
-                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE rc)
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
 if(NOT rc STREQUAL "${EXIT}")
-  message(FATAL_ERROR "exit code ${rc}, not ${EXIT}\n${output}\n${errors}")
+  message(FATAL_ERROR "exit code ${rc}, not ${EXIT}\n${output}")
 endif()
 set(rest "${output}")
 foreach(pattern IN LISTS expected)
@@ -18,4 +18,10 @@ foreach(pattern IN LISTS expected)
   string(LENGTH "${found}" length)
   math(EXPR at "${at} + ${length}")
   string(SUBSTRING "${rest}" ${at} -1 rest)
+endforeach()
+string(REPLACE "|" ";" absent "${ABSENT}")
+foreach(pattern IN LISTS absent)
+  if("${output}" MATCHES "(^|\n)${pattern}")
+    message(FATAL_ERROR "a line matches \"${pattern}\" in:\n${output}")
+  endif()
 endforeach()
