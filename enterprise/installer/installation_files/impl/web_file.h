@@ -2,12 +2,11 @@
 #pragma once
 
 // The constructor learns the size with a header-only request (or, when the server names an
-// encoding other than "identity", with the range "0-0"); Read takes its bytes from one
-// ranged GET up to the end of the file, kept open (and paused while nobody reads) for the
-// reads that follow it in order, and started anew at any other position; Download writes the whole
-// file into a local one, resuming after what it holds. Every failed transfer is offered to the
-// retry policy; when it refuses, the failure stays as the file's last error (0x40001 with the
-// transfer's error as cause). Only http and https are spoken, also after redirections.
+// encoding other than "identity", with the range "0-0"); Read takes its bytes from a
+// ranged GET kept open across reads; Download writes the whole file into a local one,
+// resuming after what it holds. Every failed transfer is offered to the retry policy; when
+// it refuses, the failure stays as the file's last error (0x40001 with the transfer's error
+// as cause). Only http and https are spoken, also after redirections.
 //
 //   EnterpriseInstaller::WebFile file(url, caFile, proxy, retry);
 //   if (!file.GetLastError().IsSuccess()) ...;  // the probe failed for good
@@ -64,8 +63,11 @@ class WebFile final : public ri_file {
 
   using i_file::Read;
   // At most `size` bytes from the position, never beyond the end; 0 bytes and no request
-  // at the end or for a size of 0. A transfer that ends before the end of the file, or a 206
-  // for other bytes than asked, is a failed transfer; a retry goes on at the byte reached.
+  // at the end or for a size of 0. The bytes come from one GET of the range from the
+  // position to the end of the file, paused between reads and taken up by the next read in
+  // order; a read elsewhere ends it and starts another. A transfer that ends before the end
+  // of the file, or a 206 for other bytes than asked, is a failed transfer; a retry goes on
+  // at the byte reached.
   bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override;
 
   // No bounds are checked.
