@@ -609,6 +609,25 @@ TEST_F(DownloadTest, AShorterTargetIsResumed) {
   EXPECT_TRUE(opened_.file->GetLastError().IsSuccess());
 }
 
+// The stream of a read stays open between reads; a download on the same handle ends it,
+// and a read after the download starts its own.
+TEST_F(DownloadTest, ADownloadAndReadsShareTheHandleInTurn) {
+  WebFile& file = *opened_.file;
+  char buffer[1000];
+  std::uint64_t count = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  const auto target = CreateMemoryFile();
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+  file.Seek(150000);
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(std::string(buffer, count), body_.substr(150000, 1000));
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Get("/file", "0-199999"), Get("/file", "0-199999"),
+                                        Get("/file", "150000-199999")}));
+  EXPECT_TRUE(file.GetLastError().IsSuccess());
+}
+
 TEST_F(DownloadTest, ACompleteTargetSendsNoRequestAndReportsAllDone) {
   const auto target = TargetHolding(body_);
   Download(*target, 200000);
