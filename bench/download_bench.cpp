@@ -9,8 +9,9 @@
 // plus system CPU and its VmHWM. The peer is `curl -sf -o FILE --cacert CA URL` followed by
 // `sha256sum FILE`, timed as one pair, with the CPU of both summed and the larger peak
 // resident size of the two. The server's log gives the requests of each sample. The latency
-// cases make the server wait 25 ms before every answer. Every case reports medians of its
-// repetitions, and the program ends with the table of ratios and their targets.
+// cases make the server wait 25 ms or 100 ms before every answer, as a wide-area link would.
+// Every case reports medians of its repetitions, and the program ends with the tables of
+// ratios, peaks and requests and their targets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -48,8 +49,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kChildMode[] = "--extract-child";
 constexpr char kInstallerName[] = "linux_agent";
-constexpr char kLatencyPrefix[] = "/latency25ms";
-constexpr std::chrono::milliseconds kLatency{25};
+// The 100 MiB file is also served behind each latency, below a path prefix of its own.
+struct Latency {
+  const char* prefix;
+  int milliseconds;
+};
+constexpr Latency kLatencies[] = {{"/latency25ms", 25}, {"/latency100ms", 100}};
 constexpr int kRepetitions = 5;
 constexpr std::int64_t kMiB = 1 << 20;
 
@@ -298,7 +303,7 @@ class Fixture {
     std::vector<std::string> server = {WENDREL_TEST_HTTP_SERVER_PROGRAM, "--tls",
                                        std::string(WENDREL_TEST_PKI_DIR) + "/server.pem",
                                        std::string(WENDREL_TEST_PKI_DIR) + "/server.key"};
-    std::vector<std::string> latencyFiles;
+    std::string latencyFile;
     for (const int mebibytes : {10, 100}) {
       const std::string payload = directory_ + "/payload";
       const std::string signedFile = directory_ + "/signed_" + std::to_string(mebibytes);
@@ -311,11 +316,14 @@ class Fixture {
       served_[mebibytes] = {std::filesystem::file_size(signedFile), Sha256HexOfFile(signedFile)};
       const std::string path = "/" + std::to_string(mebibytes) + "/" + kInstallerName;
       server.push_back(path + "=" + signedFile);
-      if (mebibytes == 100) latencyFiles.push_back(kLatencyPrefix + path + "=" + signedFile);
+      if (mebibytes == 100) latencyFile = path + "=" + signedFile;
     }
-    server.push_back("--latency");
-    server.push_back(std::to_string(kLatency.count()));
-    server.insert(server.end(), latencyFiles.begin(), latencyFiles.end());
+    // Each "--latency" holds for the files named after it.
+    for (const Latency& latency : kLatencies) {
+      server.push_back("--latency");
+      server.push_back(std::to_string(latency.milliseconds));
+      server.push_back(latency.prefix + latencyFile);
+    }
     server_ = std::make_unique<Child>(server, true);
     unsigned port = 0;
     if (std::fscanf(server_->Output(), "port %u", &port) != 1) {
@@ -425,13 +433,23 @@ constexpr Ratio kRatios[] = {
     {"wall 10 MiB", "Download/wendrel/10", "Download/curl_sha256sum/10", &Medians::wall, 0},
     {"cpu 10 MiB", "Download/wendrel/10", "Download/curl_sha256sum/10", &Medians::cpu, 0},
     {"wall 100 MiB, 25 ms latency", "Download/wendrel_latency25ms/100",
-     "Download/curl_sha256sum_latency25ms/100", &Medians::wall, 0},
+     "Download/curl_sha256sum_latency25ms/100", &Medians::wall, 1.5},
     {"cpu 100 MiB, 25 ms latency", "Download/wendrel_latency25ms/100",
      "Download/curl_sha256sum_latency25ms/100", &Medians::cpu, 0},
+    {"wall 100 MiB, 100 ms latency", "Download/wendrel_latency100ms/100",
+     "Download/curl_sha256sum_latency100ms/100", &Medians::wall, 0},
+    {"cpu 100 MiB, 100 ms latency", "Download/wendrel_latency100ms/100",
+     "Download/curl_sha256sum_latency100ms/100", &Medians::cpu, 0},
 };
 
 // The peak resident size at 100 MiB over the one at 10 MiB must stay below this.
 constexpr double kVmHwmGrowthLimitKiB = 1024;
+// The peak at 10 MiB of the road that fetched every 64 KiB with a request of its own,
+// measured with this benchmark; the streamed road may hold at most 1 MiB more.
+constexpr double kVmHwmAt10MiBOfBlockReadsKiB = 16384;
+// Requests of ours for a 100 MiB installer, whatever the latency: the size probe, the
+// stream, and a tail read if the check ever made one.
+constexpr double kRequestLimit = 4;
 
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
@@ -483,10 +501,21 @@ class RatioReporter final : public benchmark::ConsoleReporter {
                   "target", "");
       PrintGrowth("ours", "Download/wendrel/", true);
       PrintGrowth("peer", "Download/curl_sha256sum/", false);
+      const double peak = medians_.at("Download/wendrel/10").vmhwm;
+      const double limit = kVmHwmAt10MiBOfBlockReadsKiB + kVmHwmGrowthLimitKiB;
+      std::printf("%-30s %12s %12.0f %8s %7.0f %6s\n", "ours at 10 MiB", "", peak, "", limit,
+                  peak <= limit ? "met" : "MISSED");
     }
-    std::printf("\n%-46s %10s\n", "case", "requests");
+    std::printf("\n%-46s %10s %7s %6s\n", "case", "requests", "target", "");
     for (const auto& [name, medians] : medians_) {
-      std::printf("%-46s %10.0f\n", name.c_str(), medians.requests);
+      std::printf("%-46s %10.0f", name.c_str(), medians.requests);
+      // Ours at 100 MiB, with and without latency.
+      if (name.rfind("Download/wendrel", 0) == 0 && name.size() > 4 &&
+          name.compare(name.size() - 4, 4, "/100") == 0) {
+        std::printf(" %7.0f %6s", kRequestLimit,
+                    medians.requests <= kRequestLimit ? "met" : "MISSED");
+      }
+      std::printf("\n");
     }
   }
 
@@ -529,8 +558,11 @@ int main(int argc, char** argv) {
   }
   Register("Download/wendrel", Ours, "", {10, 100});
   Register("Download/curl_sha256sum", Peer, "", {10, 100});
-  Register("Download/wendrel_latency25ms", Ours, kLatencyPrefix, {100});
-  Register("Download/curl_sha256sum_latency25ms", Peer, kLatencyPrefix, {100});
+  for (const Latency& latency : kLatencies) {
+    const std::string suffix = std::string("_") + (latency.prefix + 1);
+    Register(("Download/wendrel" + suffix).c_str(), Ours, latency.prefix, {100});
+    Register(("Download/curl_sha256sum" + suffix).c_str(), Peer, latency.prefix, {100});
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -57,7 +57,7 @@ TEST(E2eTest, DeleteUpdateRemovesAllTwoHundredFiftyInBatchesOfAHundred) {
   EXPECT_EQ(records, 1u);
 }
 
-TEST(E2eTest, AFoundUpdateWithoutLauncherIsFetchedInRangesAndStartedDirectly) {
+TEST(E2eTest, AFoundUpdateWithoutLauncherIsFetchedInOneStreamAndStartedDirectly) {
   E2eScenario scenario;
   const std::string installer = Signed(Payload(scenario.Report(), 0));
   scenario.Server().Put("/build/linux_agent", {.body = installer});
@@ -67,7 +67,7 @@ TEST(E2eTest, AFoundUpdateWithoutLauncherIsFetchedInRangesAndStartedDirectly) {
                                scenario.BuildUrl() + "')."));
   EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Running installer directly."));
   EXPECT_EQ(scenario.Requests("HEAD"), 1u);
-  EXPECT_EQ(scenario.Requests("GET"), (installer.size() + 65535) / 65536);
+  EXPECT_EQ(scenario.Requests("GET"), 1u);
   EXPECT_EQ(ReadFile(scenario.Report()),
             "/var/lib/Orvanta/linux_agent\n-a\n--auto-update\n--skip-registration\n"
             "/var/lib/Orvanta\n0\n");

@@ -302,6 +302,11 @@ void HttpServer::Pause(std::chrono::milliseconds latency) {
   changed_.wait_for(lock, latency, [this] { return stopping_; });
 }
 
+void HttpServer::Stall() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return stopping_; });
+}
+
 bool HttpServer::Answer(Connection& connection, const std::string& head) {
   Request request;
   if (!ParseRequest(head, request)) {
@@ -325,7 +330,10 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       Resource& stored = *at->second;
       found = at->second;
       const bool ranged = !stored.ignoreRanges && !record.range.empty();
-      if (request.method == "GET" && (stored.cutAfter >= 0 || (ranged && stored.shortRange >= 0)) &&
+      if (request.method == "GET" &&
+          (stored.cutAfter >= 0 || stored.stallAfter >= 0 ||
+           (ranged &&
+            (stored.shortRange >= 0 || stored.rangeShift != 0 || stored.rangeSurplus != 0))) &&
           stored.misbehaviours > 0) {
         --stored.misbehaviours;
         misbehave = true;
@@ -360,6 +368,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
   const std::uint64_t size = resource.body.size();
   int status = 200;
   std::string_view body = resource.body;
+  std::string invented;  // the body of an overlong 206
   Headers headers{{"Accept-Ranges", "bytes"}};
   std::uint64_t first = 0;
   std::uint64_t last = 0;
@@ -374,8 +383,19 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     if (misbehave && resource.shortRange >= 0) {
       count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(resource.shortRange));
     }
+    if (misbehave) {
+      const std::uint64_t shift = std::min<std::uint64_t>(
+          first, static_cast<std::uint64_t>(std::max<std::int64_t>(0, resource.rangeShift)));
+      first -= shift;
+      count = std::min<std::uint64_t>(count, size - first);
+      if (resource.rangeSurplus > 0) {
+        invented = std::string(body.substr(first, count)) +
+                   std::string(static_cast<std::size_t>(resource.rangeSurplus), '\xEE');
+        count = invented.size();
+      }
+    }
     status = 206;
-    body = body.substr(first, count);
+    body = invented.empty() ? body.substr(first, count) : std::string_view(invented);
     headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
                                               std::to_string(first + count - 1) + "/" +
                                               std::to_string(size));
@@ -403,6 +423,12 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
   if (closes) headers.emplace_back("Connection", "close");
   std::string answer = StatusHead(status, headers);
   if (request.method != "GET") return connection.Write(answer) && !closes;
+  if (misbehave && resource.stallAfter >= 0) {
+    const bool sent = connection.Write(
+        answer + std::string(body.substr(0, static_cast<std::size_t>(resource.stallAfter))));
+    if (sent) Stall();
+    return false;
+  }
   if (misbehave && resource.cutAfter >= 0) {
     body = body.substr(0, static_cast<std::size_t>(resource.cutAfter));
     closes = true;

@@ -3,11 +3,11 @@
 
 // The server listens on a port that the system chooses and serves in-memory resources by
 // path, each with the misbehaviour a test needs: an encoding on HEAD answers, ranges
-// ignored, a fixed status, a redirect, a connection cut after some bytes, a short 206, an
-// odd "Content-Length", a latency. It answers HEAD and GET, the latter with single byte
-// ranges. In proxy mode it also takes requests in absolute form, as a forward proxy gets
-// them, may ask for proxy credentials, and answers them from its own resources. Every
-// request is logged; one thread per connection serves it.
+// ignored, a fixed status, a redirect, a connection cut or stalled after some bytes, a short,
+// misplaced or overlong 206, an odd "Content-Length", a latency. It answers HEAD and GET, the
+// latter with single byte ranges. In proxy mode it also takes requests in absolute form, as a
+// forward proxy gets them, may ask for proxy credentials, and answers them from its own resources.
+// Every request is logged; one thread per connection serves it.
 //
 //   TestSupport::HttpServer server;
 //   server.Put("/file", {.body = "content"});
@@ -50,6 +50,14 @@ struct Resource {
   // When not negative, 206 answers bring at most this many bytes and say so in their
   // headers, for the first `misbehaviours` answers.
   std::int64_t shortRange = -1;
+  // When not 0, 206 answers start this many bytes before the asked offset (at most at 0),
+  // or carry this many invented bytes after the asked range, and say so in their headers,
+  // for the first `misbehaviours` answers.
+  std::int64_t rangeShift = 0;
+  std::int64_t rangeSurplus = 0;
+  // When not negative, GET answers send this many body bytes and then nothing more, the
+  // connection held open until the server ends, for the first `misbehaviours` answers.
+  std::int64_t stallAfter = -1;
   int misbehaviours = 1 << 30;
   // Waited before each answer.
   std::chrono::milliseconds latency{0};
@@ -105,6 +113,8 @@ class HttpServer {
   // Answers one request; false when the connection is to close.
   bool Answer(Connection& connection, const std::string& head);
   void Pause(std::chrono::milliseconds latency);
+  // Until the server ends.
+  void Stall();
 
   Options options_;
   std::shared_ptr<void> tls_;  // the SSL_CTX of an HTTPS server

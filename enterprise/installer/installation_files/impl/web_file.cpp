@@ -1,4 +1,4 @@
-// The web file: the size probe, ranged reads, the resumed download and the retry loop.
+// The web file: the size probe, streamed reads, the resumed download and the retry loop.
 #define COMMON_SOURCE_NAME "enterprise/installer/installation_files/impl/web_file"
 
 #include "enterprise/installer/installation_files/impl/web_file.h"
@@ -180,6 +180,218 @@ class TransferCallbacks {
 
 }  // namespace
 
+namespace Detail {
+
+// The open transfer of sequential reads: one ranged GET from a position to the end of the
+// file, whose bytes go straight into the buffer of the Read in progress. Once that buffer is
+// full the transfer pauses: libcurl keeps the piece that did not fit whole and hands it over
+// again from its start when receiving goes on, so that no more than one write callback's
+// bytes ever wait outside the caller's buffer. A 200 (the whole file) is taken from the
+// range's offset on and cut off at its end; a 206 must answer for the asked range itself
+// and bring no byte beyond it, or the transfer is refused.
+class ReadStream {
+ public:
+  ReadStream(CurlFile::CurlEasy& easy, Common::Event& cancel) : easy_(easy), reporter_(cancel) {}
+  ~ReadStream() { End(); }
+  ReadStream(const ReadStream&) = delete;
+  ReadStream& operator=(const ReadStream&) = delete;
+
+  // Whether an open transfer's next byte is the one at `offset`.
+  bool OpenAt(std::uint64_t offset) const noexcept {
+    return easy_.TransferOpen() && offset_ + received_ == offset;
+  }
+
+  // Installs the callbacks and starts the transfer of `length` (> 0) bytes from `offset`.
+  CURLcode Start(std::uint64_t offset, std::uint64_t length) {
+    End();
+    offset_ = offset;
+    length_ = length;
+    received_ = 0;
+    statusKnown_ = false;
+    dropAll_ = false;
+    partial_ = false;
+    refused_ = false;
+    drop_ = 0;
+    paused_ = false;
+    rangeFirst_ = -1;
+    rangeLast_ = -1;
+    easy_.SetOption(CURLOPT_RANGE, RangeText(offset, offset + length - 1).c_str());
+    easy_.SetOption(CURLOPT_BUFFERSIZE, kPieceSize);
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, &ReadStream::Header);
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    easy_.SetOption(CURLOPT_WRITEFUNCTION, &ReadStream::Write);
+    easy_.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    easy_.SetOption(CURLOPT_XFERINFOFUNCTION, &ForwardProgress);
+    easy_.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(&reporter_));
+    easy_.SetOption(CURLOPT_NOPROGRESS, 0L);
+    installed_ = true;
+    return easy_.StartTransfer();
+  }
+
+  // Stops an open transfer and removes the callbacks, so that nothing reaches the stream
+  // from a later transfer of the handle.
+  void End() noexcept {
+    easy_.EndTransfer();
+    if (!installed_) return;
+    installed_ = false;
+    easy_.SetOption(CURLOPT_NOPROGRESS, 1L);
+    easy_.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    easy_.SetOption(CURLOPT_WRITEFUNCTION, &Discard);
+    easy_.SetOption(CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  }
+
+  // The bytes of the next Read go to `buffer`, `size` of them.
+  void Into(void* buffer, std::uint64_t size) noexcept {
+    buffer_ = static_cast<char*>(buffer);
+    size_ = size;
+    filled_ = 0;
+  }
+  std::uint64_t Filled() const noexcept { return filled_; }
+  bool Full() const noexcept { return filled_ == size_; }
+
+  // Runs the open transfer until the buffer is full (`ended` false) or the transfer ends
+  // (`ended` true, its result).
+  CURLcode Fill(bool& ended) {
+    ended = false;
+    if (paused_) {
+      paused_ = false;
+      // libcurl may hand the kept piece over inside this call already.
+      const CURLcode resumed = easy_.Pause(CURLPAUSE_CONT);
+      if (resumed != CURLE_OK) {
+        ended = true;
+        easy_.EndTransfer();
+        return resumed;
+      }
+    }
+    while (filled_ < size_) {
+      const CURLcode result = easy_.Step(ended);
+      if (ended) return result;
+      if (filled_ < size_) easy_.Wait(kWaitMs);
+    }
+    return CURLE_OK;
+  }
+
+  // Of an ended transfer: the range came whole, or the answer was no file at all (an HTTP
+  // error, whose status tells).
+  bool Complete() const noexcept { return received_ == length_; }
+  // Of an ended transfer: a 206 for other bytes than asked.
+  bool Refused() const noexcept { return refused_; }
+
+ private:
+  // CURLOPT_BUFFERSIZE: the largest piece libcurl hands over at once.
+  static constexpr long kPieceSize = 65536;
+  // A transfer that cannot move is looked at again after this long, for its time-outs and
+  // its cancel.
+  static constexpr int kWaitMs = 1000;
+
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
+    try {
+      return static_cast<ReadStream*>(self)->Take(data, size * count);
+    } catch (...) {
+      return 0;
+    }
+  }
+
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    try {
+      static_cast<ReadStream*>(self)->TakeHeader(std::string(data, length));
+      return length;
+    } catch (...) {
+      return 0;
+    }
+  }
+
+  // Keeps the bounds of the last answer's "content-range" ("bytes FIRST-LAST/TOTAL").
+  void TakeHeader(const std::string& line) {
+    std::string lower = line;
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    // Each answer of a redirection or a proxy's tunnel starts afresh.
+    if (lower.rfind("http/", 0) == 0) {
+      rangeFirst_ = -1;
+      rangeLast_ = -1;
+      return;
+    }
+    static constexpr char kName[] = "content-range:";
+    if (lower.rfind(kName, 0) != 0) return;
+    std::string value = Trim(lower.substr(sizeof kName - 1));
+    if (value.rfind("bytes ", 0) != 0) return;
+    value = Trim(value.substr(6));
+    const std::size_t dash = value.find('-');
+    const std::size_t slash = value.find('/');
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    if (dash == std::string::npos || slash == std::string::npos || slash < dash ||
+        !ReadLength(value.substr(0, dash), first) ||
+        !ReadLength(value.substr(dash + 1, slash - dash - 1), last) || last < first) {
+      return;
+    }
+    rangeFirst_ = first;
+    rangeLast_ = last;
+  }
+
+  std::size_t Take(const char* data, std::size_t size) {
+    if (!statusKnown_) {
+      long status = 0;
+      easy_.GetInfo(CURLINFO_RESPONSE_CODE, &status);
+      dropAll_ = status < 200 || status > 299;
+      partial_ = status == 206;
+      drop_ = partial_ ? 0 : offset_;
+      statusKnown_ = true;
+      if (partial_ && (rangeFirst_ < 0 || static_cast<std::uint64_t>(rangeFirst_) != offset_ ||
+                       static_cast<std::uint64_t>(rangeLast_) > offset_ + length_ - 1)) {
+        refused_ = true;
+        return 0;
+      }
+    }
+    if (dropAll_) return size;
+    std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(drop_, size));
+    drop_ -= at;
+    if (at == size) return size;
+    const std::uint64_t taken =
+        std::min({static_cast<std::uint64_t>(size - at), length_ - received_, size_ - filled_});
+    std::memcpy(buffer_ + filled_, data + at, static_cast<std::size_t>(taken));
+    filled_ += taken;
+    received_ += taken;
+    at += static_cast<std::size_t>(taken);
+    if (at == size) return size;
+    if (received_ == length_) {
+      // Beyond the range: a 206 that brings more than it was asked for is refused; a whole
+      // file is cut off here, which the transfer's end counts as complete.
+      refused_ = partial_;
+      return 0;
+    }
+    // The buffer is full; the piece comes again from its start, its first `at` bytes done.
+    drop_ = at;
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+
+  CurlFile::CurlEasy& easy_;
+  CancellableProgressReporter reporter_;
+  bool installed_ = false;
+  std::uint64_t offset_ = 0;
+  std::uint64_t length_ = 0;
+  std::uint64_t received_ = 0;
+  bool statusKnown_ = false;
+  bool dropAll_ = false;
+  bool partial_ = false;
+  bool refused_ = false;
+  std::uint64_t drop_ = 0;
+  bool paused_ = false;
+  std::int64_t rangeFirst_ = -1;
+  std::int64_t rangeLast_ = -1;
+  char* buffer_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t filled_ = 0;
+};
+
+}  // namespace Detail
+
 WebFile::WebFile(const std::string& url, const std::string& caFile,
                  std::shared_ptr<Network::HttpProxySettings> proxy,
                  std::shared_ptr<QueryRetry> retry, std::shared_ptr<Common::Event> cancel)
@@ -325,12 +537,17 @@ void WebFile::ApplyProxy() {
 }
 
 Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSink* sink) {
-  CURLcode result = easy_->Perform();
+  const CURLcode result = easy_->Perform();
+  return Outcome(result, sink != nullptr && sink->Complete(), sink != nullptr, effectiveUrl);
+}
+
+Common::Error WebFile::Outcome(CURLcode result, bool complete, bool ranged,
+                               std::string& effectiveUrl) {
   const char* url = nullptr;
   effectiveUrl =
       easy_->GetInfo(CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr ? url : "";
   if (result == CURLE_ABORTED_BY_CALLBACK) ThrowCancelled("Perform", __LINE__);
-  if (result == CURLE_WRITE_ERROR && sink != nullptr && sink->Complete()) result = CURLE_OK;
+  if (result == CURLE_WRITE_ERROR && ranged && complete) result = CURLE_OK;
 
   Common::Error cause;
   if (result != CURLE_OK) {
@@ -340,7 +557,7 @@ Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSin
     if (easy_->GetInfo(CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
     if (status > 399) {
       cause = UnexpectedStatus(status);
-    } else if (sink != nullptr && !sink->Complete()) {
+    } else if (ranged && !complete) {
       // Fewer bytes than asked for are no end of the file: the transfer failed.
       cause = LibcurlError(CURLE_PARTIAL_FILE);
     }
@@ -353,6 +570,18 @@ Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSin
   return error;
 }
 
+Common::Error WebFile::FillFromStream(std::string& effectiveUrl) {
+  bool ended = false;
+  CURLcode result = stream_->Fill(ended);
+  // A read whose bytes all came stays good whatever ends the transfer after them, unless
+  // the answer was refused or the read cancelled.
+  if (!ended || (stream_->Full() && !stream_->Refused() && result != CURLE_ABORTED_BY_CALLBACK)) {
+    return {};
+  }
+  if (stream_->Refused()) result = CURLE_RANGE_ERROR;
+  return Outcome(result, stream_->Complete(), true, effectiveUrl);
+}
+
 template <typename Transfer>
 WebFile::Attempt WebFile::TryTransfer(const char* operation, std::uint32_t line,
                                       Transfer&& transfer) {
@@ -360,6 +589,11 @@ WebFile::Attempt WebFile::TryTransfer(const char* operation, std::uint32_t line,
   ApplyProxy();
   std::string effectiveUrl;
   Common::Error error = transfer(effectiveUrl);
+  return Judge(operation, line, std::move(error), effectiveUrl);
+}
+
+WebFile::Attempt WebFile::Judge(const char* operation, std::uint32_t line, Common::Error error,
+                                const std::string& effectiveUrl) {
   if (error.IsSuccess()) return Attempt::kSucceeded;
   if (retry_ != nullptr && retry_->ShouldRetry(effectiveUrl)) return Attempt::kRetry;
   Common::Error failed =
@@ -390,20 +624,35 @@ bool WebFile::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
   const auto first = static_cast<std::uint64_t>(position_);
   const std::uint64_t wanted =
       std::min<std::uint64_t>(size, static_cast<std::uint64_t>(size_) - first);
-  easy_->SetOption(CURLOPT_RANGE, RangeText(first, first + wanted - 1).c_str());
-  CancellableProgressReporter reporter(*cancel_);
-  Detail::RangeSink sink(*easy_, [this](const char* data, std::size_t length) {
-    body_.insert(body_.end(), data, data + length);
-    return true;
-  });
-  const TransferCallbacks callbacks(*easy_, sink, reporter);
-  const bool read = TransferWithRetry("Read", __LINE__, [&](std::string& effectiveUrl) {
-    body_.clear();
-    sink.Start(first, wanted);
-    return Perform(effectiveUrl, &sink);
-  });
-  if (!read) return false;
-  std::memcpy(buffer, body_.data(), static_cast<std::size_t>(wanted));
+  if (stream_ == nullptr) stream_ = std::make_unique<Detail::ReadStream>(*easy_, *cancel_);
+  Detail::ReadStream& stream = *stream_;
+  stream.Into(buffer, wanted);
+  // The open transfer goes on where the last read ended; any other position, and a failed
+  // transfer that the policy retries, start one at the byte reached.
+  for (;;) {
+    const std::uint64_t at = first + stream.Filled();
+    Attempt attempt;
+    if (stream.OpenAt(at)) {
+      if (cancel_->Wait(0)) {
+        stream.End();
+        ThrowCancelled("Read", __LINE__);
+      }
+      std::string effectiveUrl;
+      Common::Error error = FillFromStream(effectiveUrl);
+      attempt = Judge("Read", __LINE__, std::move(error), effectiveUrl);
+    } else {
+      // No option changes under a transfer still running.
+      stream.End();
+      attempt = TryTransfer("Read", __LINE__, [&](std::string& effectiveUrl) {
+        const CURLcode started = stream.Start(at, static_cast<std::uint64_t>(size_) - at);
+        return started == CURLE_OK ? FillFromStream(effectiveUrl)
+                                   : Outcome(started, false, true, effectiveUrl);
+      });
+    }
+    if (attempt == Attempt::kFailed) return false;
+    // A retried transfer may have brought every byte of the read before it failed.
+    if (attempt == Attempt::kSucceeded || stream.Full()) break;
+  }
   count = wanted;
   position_ += static_cast<std::int64_t>(wanted);
   return true;

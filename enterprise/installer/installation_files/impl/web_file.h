@@ -2,8 +2,8 @@
 #pragma once
 
 // The constructor learns the size with a header-only request (or, when the server names an
-// encoding other than "identity", with the range "0-0"); Read fetches each range it is
-// asked for with a GET of its own; Download writes the whole file into a local one,
+// encoding other than "identity", with the range "0-0"); Read takes its bytes from a
+// ranged GET kept open across reads; Download writes the whole file into a local one,
 // resuming after what it holds. Every failed transfer is offered to the retry policy; when
 // it refuses, the failure stays as the file's last error (0x40001 with the transfer's error
 // as cause). Only http and https are spoken, also after redirections.
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/common/error.h"
 #include "core/common/string.h"
@@ -39,6 +38,7 @@ inline constexpr std::uint32_t kWebUnexpectedStatus = 0x176001D;
 
 namespace Detail {
 class RangeSink;
+class ReadStream;
 }  // namespace Detail
 
 class WebFile final : public ri_file {
@@ -63,8 +63,11 @@ class WebFile final : public ri_file {
 
   using i_file::Read;
   // At most `size` bytes from the position, never beyond the end; 0 bytes and no request
-  // at the end or for a size of 0. An answer with fewer bytes than the range is a failed
-  // transfer.
+  // at the end or for a size of 0. The bytes come from one GET of the range from the
+  // position to the end of the file, paused between reads and taken up by the next read in
+  // order; a read elsewhere ends it and starts another. A transfer that ends before the end
+  // of the file, or a 206 for other bytes than asked, is a failed transfer; a retry goes on
+  // at the byte reached.
   bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override;
 
   // No bounds are checked.
@@ -94,11 +97,19 @@ class WebFile final : public ri_file {
   // One transfer: its error, empty on success, and the effective URL it ended at. Throws
   // kWebCancelled when a progress function aborted it.
   Common::Error Perform(std::string& effectiveUrl, const Detail::RangeSink* sink);
+  // The error of a transfer that ended with `result` (see Perform); `ranged` transfers must
+  // be `complete`.
+  Common::Error Outcome(CURLcode result, bool complete, bool ranged, std::string& effectiveUrl);
+  // Runs the read stream until the read's buffer is full (success) or its transfer ended.
+  Common::Error FillFromStream(std::string& effectiveUrl);
   // ApplyProxy and `transfer`, unless the file is cancelled (kWebCancelled is thrown); a
   // failure is offered to the retry policy, and its refusal stored as 0x40001 for
   // `operation`.
   template <typename Transfer>
   Attempt TryTransfer(const char* operation, std::uint32_t line, Transfer&& transfer);
+  // Success, or a failure offered to the retry policy and stored when it refuses.
+  Attempt Judge(const char* operation, std::uint32_t line, Common::Error error,
+                const std::string& effectiveUrl);
   template <typename Transfer>
   bool TransferWithRetry(const char* operation, std::uint32_t line, Transfer&& transfer);
 
@@ -109,7 +120,7 @@ class WebFile final : public ri_file {
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
   std::shared_ptr<Common::Event> cancel_;
-  std::vector<char> body_;
+  std::unique_ptr<Detail::ReadStream> stream_;
   bool identity_ = true;
   std::int64_t contentLength_ = 0;
   std::int64_t rangeTotal_ = 0;

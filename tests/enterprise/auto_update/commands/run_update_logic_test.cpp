@@ -411,8 +411,8 @@ TEST(RunUpdateLogicTest, ACancelDuringTheDownloadEndsItWithoutRetriesStartsOrFil
     std::size_t cancelAt;               // requests received when the cancel comes
   } cases[] = {
       {"during the size probe", 60s, 1},
-      // The first block has been written to the part file by then.
-      {"during a ranged read", 1s, 3},
+      // The stream of the installer has been asked for by then.
+      {"during the streamed read", 1s, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

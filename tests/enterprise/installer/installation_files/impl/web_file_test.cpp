@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "core/common/string_utils.h"
 #include "core/file/memfile.h"
 #include "core/include/file/file_error.h"
+#include "tarnix/boot/bootstrap/signcheck/installer_signatures.h"
 #include "tests/support/test_http_server/test_http_server.h"
+#include "tools/wendrel_sign/signed_tail.h"
 
 namespace EnterpriseInstaller {
 namespace {
@@ -43,8 +47,8 @@ class ScriptedRetry final : public QueryRetry {
   std::size_t next_ = 0;
 };
 
-// A real easy handle that remembers the numbers and texts set on it and how many body bytes
-// the web file's write functions took.
+// A real easy handle that remembers the numbers and texts set on it, may replace numbers, and
+// counts the body bytes handed to the web file's write functions.
 class RecordingEasy final : public CurlFile::CurlEasy {
  public:
   CURLcode SetOption(CURLoption option, const char* text) override {
@@ -58,7 +62,8 @@ class RecordingEasy final : public CurlFile::CurlEasy {
   }
   CURLcode SetOption(CURLoption option, long value) override {
     numbers[option] = value;
-    return real_->SetOption(option, value);
+    const auto replaced = overrides.find(option);
+    return real_->SetOption(option, replaced != overrides.end() ? replaced->second : value);
   }
   CURLcode SetOption(CURLoption option, curl_write_callback function) override {
     if (option != CURLOPT_WRITEFUNCTION) return real_->SetOption(option, function);
@@ -76,18 +81,29 @@ class RecordingEasy final : public CurlFile::CurlEasy {
     return real_->GetInfo(info, value);
   }
   CURLcode Perform() override { return real_->Perform(); }
+  CURLcode StartTransfer() override { return real_->StartTransfer(); }
+  CURLcode Step(bool& ended) override { return real_->Step(ended); }
+  CURLcode Wait(int timeoutMs) override { return real_->Wait(timeoutMs); }
+  CURLcode Pause(int bitmask) override { return real_->Pause(bitmask); }
+  void EndTransfer() noexcept override { real_->EndTransfer(); }
+  bool TransferOpen() const noexcept override { return real_->TransferOpen(); }
 
   std::map<CURLoption, long> numbers;
   std::map<CURLoption, std::string> texts;
-  std::uint64_t bodyBytesTaken = 0;
+  // Numbers given to libcurl in place of the web file's.
+  std::map<CURLoption, long> overrides;
+  // Body bytes handed to the write functions, a piece handed over again counted again.
+  std::uint64_t bodyBytesOffered = 0;
+  // Called with each piece of the body before the web file gets it.
+  std::function<void()> onPiece;
 
  private:
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
     auto* easy = static_cast<RecordingEasy*>(self);
-    const std::size_t taken =
-        easy->write_ != nullptr ? easy->write_(data, size, count, easy->writeData_) : size * count;
-    easy->bodyBytesTaken += taken;
-    return taken;
+    easy->bodyBytesOffered += size * count;
+    if (easy->onPiece) easy->onPiece();
+    return easy->write_ != nullptr ? easy->write_(data, size, count, easy->writeData_)
+                                   : size * count;
   }
 
   std::unique_ptr<CurlFile::CurlEasy> real_ = CurlFile::MakeCurlEasy();
@@ -165,7 +181,7 @@ class WebFileTest : public ::testing::Test {
   HttpServer server_;
 };
 
-TEST_F(WebFileTest, ReadsBlockByBlockWithOneHeadAndOneRangedGetPerBlock) {
+TEST_F(WebFileTest, SequentialBlocksComeFromOneRangedGetToTheEnd) {
   const std::string body = Bytes(3 * 65536 + 100);
   server_.Put("/file", {.body = body});
   Opened opened = Open(server_.Url("/file"));
@@ -180,9 +196,7 @@ TEST_F(WebFileTest, ReadsBlockByBlockWithOneHeadAndOneRangedGetPerBlock) {
   EXPECT_TRUE(file.Read(&byte, 0, count));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(server_.Requests(),
-            (std::vector<RequestRecord>{Head("/file"), Get("/file", "0-65535"),
-                                        Get("/file", "65536-131071"), Get("/file", "131072-196607"),
-                                        Get("/file", "196608-196707")}));
+            (std::vector<RequestRecord>{Head("/file"), Get("/file", "0-196707")}));
   EXPECT_TRUE(opened.retry->urls.empty());
 }
 
@@ -282,7 +296,7 @@ TEST_F(WebFileTest, RedirectionsAreFollowedTenTimesAndOnlyToTheWeb) {
   }
 }
 
-TEST_F(WebFileTest, ARangeIgnoringServerDeliversOnlyTheRangeOnEveryRead) {
+TEST_F(WebFileTest, ARangeIgnoringServerIsReadFromThePositionOn) {
   const std::string body = Bytes(300000);
   server_.Put("/whole", {.body = body, .ignoreRanges = true});
   Opened opened = Open(server_.Url("/whole"));
@@ -296,24 +310,32 @@ TEST_F(WebFileTest, ARangeIgnoringServerDeliversOnlyTheRangeOnEveryRead) {
   ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
   EXPECT_EQ(std::string(buffer, count), body.substr(299990));
   EXPECT_EQ(server_.Requests(),
-            (std::vector<RequestRecord>{Head("/whole"), Get("/whole", "250000-250999"),
+            (std::vector<RequestRecord>{Head("/whole"), Get("/whole", "250000-299999"),
                                         Get("/whole", "299990-299999")}));
 }
 
-TEST_F(WebFileTest, ARangeIgnoringServerIsCutOffOnceTheRangeIsIn) {
+// The transfer pauses once a read has its bytes: libcurl hands over no more than the piece
+// that filled the buffer, whatever the file's size, and the next read goes on from there.
+TEST_F(WebFileTest, AReadLeavesAtMostOnePieceOutsideItsBuffer) {
   const std::string body = Bytes(8 << 20);
-  server_.Put("/whole", {.body = body, .ignoreRanges = true});
-  auto easy = std::make_unique<RecordingEasy>();
-  RecordingEasy& recorded = *easy;
-  WebFile file(std::move(easy), server_.Url("/whole"), "",
-               std::make_shared<Network::HttpProxySettings>(), std::make_shared<ScriptedRetry>());
-  char buffer[1000];
-  std::uint64_t count = 0;
-  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
-  EXPECT_EQ(std::string(buffer, count), body.substr(0, 1000));
-  // libcurl hands the body over in pieces of at most CURL_MAX_WRITE_SIZE: the one that
-  // completes the range is the last one taken.
-  EXPECT_LT(recorded.bodyBytesTaken, sizeof buffer + CURL_MAX_WRITE_SIZE);
+  for (const bool ignoreRanges : {false, true}) {
+    SCOPED_TRACE(ignoreRanges ? "200" : "206");
+    server_.Put("/large", {.body = body, .ignoreRanges = ignoreRanges});
+    server_.ClearRequests();
+    auto easy = std::make_unique<RecordingEasy>();
+    RecordingEasy& recorded = *easy;
+    WebFile file(std::move(easy), server_.Url("/large"), "",
+                 std::make_shared<Network::HttpProxySettings>(), std::make_shared<ScriptedRetry>());
+    char buffer[1000];
+    std::uint64_t count = 0;
+    ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+    EXPECT_EQ(std::string(buffer, count), body.substr(0, 1000));
+    EXPECT_LE(recorded.bodyBytesOffered, 65536u);
+    EXPECT_EQ(recorded.numbers[CURLOPT_BUFFERSIZE], 65536);
+    EXPECT_EQ(body.substr(1000), ReadAll(file, 100000));
+    EXPECT_EQ(server_.Requests(),
+              (std::vector<RequestRecord>{Head("/large"), Get("/large", "0-8388607")}));
+  }
 }
 
 TEST(WebFileOptionsTest, ConnectingGivesUpAfter30SecondsAndOnlyTheWebIsSpoken) {
@@ -382,6 +404,177 @@ TEST_F(WebFileTest, CertificatesOfTheCaFileAndTheServersAddressAreRequired) {
   }
 }
 
+// Of the streamed reads: a web file over a handle whose low-speed time is 1 s, so that a
+// stalled transfer ends soon by the same rule as with the real 20 s.
+std::unique_ptr<WebFile> OpenQuickToStall(const std::string& url,
+                                          std::shared_ptr<ScriptedRetry> retry) {
+  auto easy = std::make_unique<RecordingEasy>();
+  easy->overrides[CURLOPT_LOW_SPEED_TIME] = 1;
+  return std::make_unique<WebFile>(std::move(easy), url, "",
+                                   std::make_shared<Network::HttpProxySettings>(), retry);
+}
+
+std::string SignedInstaller(const std::string& payload) {
+  const auto key =
+      WendrelSign::LoadPrivateKey(std::string(WENDREL_TEST_KEY_DIR) + "/signing_key1.pem");
+  return payload + WendrelSign::MakeSignedTail(payload, *key, {});
+}
+
+// Each misbehaviour of a server through the signed check, which reads the file in blocks of
+// 64 KiB: what is accepted is the served file byte for byte, fetched with one stream that a
+// retry resumes at the byte reached; what the policy gives up on is refused with the
+// transfer's cause.
+TEST_F(WebFileTest, TheSignedCheckStreamsTheFileThroughEveryServerMisbehaviour) {
+  if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
+  const std::string installer = SignedInstaller(Bytes(300000));
+  const std::string all = "0-" + std::to_string(installer.size() - 1);
+  const std::string rest = "100000-" + std::to_string(installer.size() - 1);
+  struct Case {
+    const char* label;
+    Resource resource;  // its body is the installer
+    std::vector<bool> retries;
+    std::vector<std::string> ranges;  // of the GETs
+    CURLcode refusal;                 // CURLE_OK: accepted
+  };
+  const Case cases[] = {
+      {"served whole", {}, {}, {all}, CURLE_OK},
+      {"ranges ignored", {.ignoreRanges = true}, {}, {all}, CURLE_OK},
+      {"cut, resumed", {.cutAfter = 100000, .misbehaviours = 1}, {true}, {all, rest}, CURLE_OK},
+      {"cut, given up", {.cutAfter = 100000, .misbehaviours = 1}, {}, {all}, CURLE_PARTIAL_FILE},
+      {"stalled, resumed",
+       {.stallAfter = 100000, .misbehaviours = 1},
+       {true},
+       {all, rest},
+       CURLE_OK},
+      {"stalled, given up",
+       {.stallAfter = 100000, .misbehaviours = 1},
+       {},
+       {all},
+       CURLE_OPERATION_TIMEDOUT},
+      {"short range, resumed",
+       {.shortRange = 100000, .misbehaviours = 1},
+       {true},
+       {all, rest},
+       CURLE_OK},
+      {"short range, given up",
+       {.shortRange = 100000, .misbehaviours = 1},
+       {},
+       {all},
+       CURLE_PARTIAL_FILE},
+      {"overlong range, retried",
+       {.rangeSurplus = 10, .misbehaviours = 1},
+       {true},
+       {all, all},
+       CURLE_OK},
+      {"overlong range, given up", {.rangeSurplus = 10}, {}, {all}, CURLE_RANGE_ERROR},
+      // The resumed request is answered from 10 bytes before the byte reached, then right.
+      {"misplaced range after a cut",
+       {.cutAfter = 100000, .rangeShift = 10, .misbehaviours = 2},
+       {true, true},
+       {all, rest, rest},
+       CURLE_OK},
+      {"misplaced range after a cut, given up",
+       {.cutAfter = 100000, .rangeShift = 10, .misbehaviours = 2},
+       {true},
+       {all, rest},
+       CURLE_RANGE_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Resource resource = c.resource;
+    resource.body = installer;
+    server_.Put("/installer", resource);
+    server_.ClearRequests();
+    auto retry = std::make_shared<ScriptedRetry>(c.retries);
+    const std::unique_ptr<WebFile> file = OpenQuickToStall(server_.Url("/installer"), retry);
+    ASSERT_TRUE(file->GetLastError().IsSuccess());
+    const auto target = CreateMemoryFile();
+    const Common::Error result = Tarnix::Bootstrap::CopyVerifiedInstaller(*file, *target);
+    std::vector<RequestRecord> expected{Head("/installer")};
+    for (const std::string& range : c.ranges) expected.push_back(Get("/installer", range));
+    EXPECT_EQ(server_.Requests(), expected);
+    if (c.refusal == CURLE_OK) {
+      EXPECT_TRUE(result.IsSuccess()) << Narrow(result.GetMessage());
+      EXPECT_EQ(Content(*target), installer);
+      EXPECT_EQ(retry->urls.size(), c.retries.size());
+    } else {
+      ASSERT_EQ(Chain(result),
+                (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+      EXPECT_STREQ(result.GetHead()->function, "Read");
+      EXPECT_EQ(Narrow(result.GetSubError().GetSubError().GetMessage()),
+                curl_easy_strerror(c.refusal));
+    }
+  }
+}
+
+// Reads of random sizes from 1 byte to 1 MiB, in order and then at random positions, over
+// plain and TLS connections: every read gives the file's bytes, the reads in order share
+// one request, and only a jump starts another.
+TEST(WebFileStreamTest, RandomReadsGiveTheFilesBytes) {
+  const std::string body = Bytes(10 << 20);
+  HttpServer plain;
+  HttpServer secure({.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key"});
+  std::mt19937_64 random(20261229);
+  std::uniform_int_distribution<std::uint64_t> sizes(1, 1 << 20);
+  std::uniform_int_distribution<std::uint64_t> positions(0, body.size() + 10);
+  for (HttpServer* server : {&plain, &secure}) {
+    SCOPED_TRACE(server->Url("/"));
+    server->Put("/file", {.body = body});
+    Opened opened = Open(server->Url("/file"), {}, kPki + "/ca.pem");
+    WebFile& file = *opened.file;
+    ASSERT_TRUE(file.GetLastError().IsSuccess());
+    std::vector<char> buffer(1 << 20);
+    std::string sequential;
+    for (std::uint64_t count = 1; count > 0;) {
+      ASSERT_TRUE(file.Read(buffer.data(), sizes(random), count));
+      sequential.append(buffer.data(), count);
+    }
+    EXPECT_TRUE(sequential == body) << "the reads in order gave other bytes";
+    EXPECT_EQ(server->Requests().size(), 2u);
+
+    server->ClearRequests();
+    std::size_t jumps = 0;
+    for (int i = 0; i < 60; ++i) {
+      // Every other read goes on where the last one ended.
+      if (i % 2 == 0) {
+        file.Seek(positions(random));
+        ++jumps;
+      }
+      const std::uint64_t at = static_cast<std::uint64_t>(file.SeekCurrent(0));
+      const std::uint64_t size = sizes(random);
+      std::uint64_t count = 0;
+      ASSERT_TRUE(file.Read(buffer.data(), size, count));
+      const std::string expected = at < body.size() ? body.substr(at, size) : "";
+      ASSERT_TRUE(std::string(buffer.data(), count) == expected) << "at " << at << ", " << size;
+    }
+    EXPECT_LE(server->Requests().size(), jumps);
+  }
+}
+
+// A 206 for other bytes than asked is a failed transfer, which the policy decides on.
+TEST_F(WebFileTest, ARangeAnsweredFromAnotherOffsetIsAFailedTransfer) {
+  const std::string body = Bytes(20000);
+  for (const bool retried : {false, true}) {
+    SCOPED_TRACE(retried ? "retried" : "given up");
+    server_.Put("/file", {.body = body, .rangeShift = 10, .misbehaviours = 1});
+    Opened opened = Open(server_.Url("/file"), {retried});
+    WebFile& file = *opened.file;
+    file.Seek(1000);
+    char buffer[5000];
+    std::uint64_t count = 0;
+    EXPECT_EQ(file.Read(buffer, sizeof buffer, count), retried);
+    if (retried) {
+      EXPECT_EQ(std::string(buffer, count), body.substr(1000, 5000));
+    } else {
+      EXPECT_EQ(count, 0u);
+      ASSERT_EQ(Chain(file.GetLastError()),
+                (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+      EXPECT_EQ(Narrow(file.GetLastError().GetSubError().GetSubError().GetMessage()),
+                curl_easy_strerror(CURLE_RANGE_ERROR));
+    }
+  }
+}
+
 class DownloadTest : public WebFileTest {
  protected:
   void SetUp() override {
@@ -414,6 +607,25 @@ TEST_F(DownloadTest, AShorterTargetIsResumed) {
   EXPECT_EQ(done_, 200000u);
   EXPECT_EQ(progress_.names.back(), u"file");
   EXPECT_TRUE(opened_.file->GetLastError().IsSuccess());
+}
+
+// The stream of a read stays open between reads; a download on the same handle ends it,
+// and a read after the download starts its own.
+TEST_F(DownloadTest, ADownloadAndReadsShareTheHandleInTurn) {
+  WebFile& file = *opened_.file;
+  char buffer[1000];
+  std::uint64_t count = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  const auto target = CreateMemoryFile();
+  Download(*target, 200000);
+  EXPECT_EQ(Content(*target), body_);
+  file.Seek(150000);
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, count));
+  EXPECT_EQ(std::string(buffer, count), body_.substr(150000, 1000));
+  EXPECT_EQ(server_.Requests(),
+            (std::vector<RequestRecord>{Get("/file", "0-199999"), Get("/file", "0-199999"),
+                                        Get("/file", "150000-199999")}));
+  EXPECT_TRUE(file.GetLastError().IsSuccess());
 }
 
 TEST_F(DownloadTest, ACompleteTargetSendsNoRequestAndReportsAllDone) {
@@ -517,6 +729,39 @@ TEST(WebFileCancelTest, ACancelEndsTheProbeOrAReadInProgressWithoutRetry) {
     canceller.join();
     EXPECT_TRUE(retry->urls.empty());
     EXPECT_EQ(server.Requests().size(), duringProbe ? 1u : 2u);
+  }
+}
+
+// A cancel that comes while a stream is open ends it without retry: one set between two
+// reads at the next read, one set while the transfer runs (before the stall that would
+// hold it) by the transfer's progress check.
+TEST(WebFileCancelTest, ACancelEndsAnOpenStream) {
+  for (const bool duringTransfer : {false, true}) {
+    SCOPED_TRACE(duringTransfer ? "during the transfer" : "between reads");
+    HttpServer server;
+    server.Put("/file", {.body = Bytes(1 << 20), .stallAfter = 100000});
+    auto cancel = std::make_shared<Common::Event>(true, false);
+    auto retry = std::make_shared<ScriptedRetry>(std::vector<bool>(10, true));
+    auto easy = std::make_unique<RecordingEasy>();
+    RecordingEasy& recorded = *easy;
+    WebFile file(std::move(easy), server.Url("/file"), "", nullptr, retry, cancel);
+    std::vector<char> buffer(65536);
+    std::uint64_t count = 0;
+    ASSERT_TRUE(file.Read(buffer.data(), buffer.size(), count));
+    if (duringTransfer) {
+      recorded.onPiece = [&cancel] { cancel->Set(); };
+    } else {
+      cancel->Set();
+    }
+    try {
+      file.Read(buffer.data(), buffer.size(), count);
+      ADD_FAILURE() << "the read was not cancelled";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), kWebCancelled);
+      EXPECT_STREQ(error.GetHead()->function, duringTransfer ? "Perform" : "Read");
+    }
+    EXPECT_TRUE(retry->urls.empty());
+    EXPECT_EQ(server.Requests().size(), 2u);
   }
 }
 
