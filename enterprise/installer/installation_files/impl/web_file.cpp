@@ -4,6 +4,7 @@
 #include "enterprise/installer/installation_files/impl/web_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -18,6 +19,12 @@
 
 namespace EnterpriseInstaller {
 namespace Detail {
+namespace {
+
+constexpr char kSchemeCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
+
+}  // namespace
 
 // Takes the body of a ranged GET and delivers exactly the bytes of its range, whatever the
 // server sent: a 206 from its start, a 200 (the whole file) from the range's offset on. A
@@ -82,14 +89,30 @@ class RangeSink {
 };
 
 std::string UrlForDisplay(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
-  const std::size_t at = url.substr(authority, authorityEnd - authority).rfind('@');
-  const std::size_t host = at == std::string::npos ? authority : authority + at + 1;
-  const std::size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
-  return url.substr(0, authority) + url.substr(host, authorityEnd - host) +
-         url.substr(authorityEnd, pathEnd - authorityEnd);
+  if (url.empty()) return url;
+  // libcurl's own parser, as the transfer reads the URL: what is shown is where the request
+  // goes, whatever the user information holds.
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  auto part = [&parsed](CURLUPart which) {
+    char* text = nullptr;
+    std::string value;
+    if (curl_url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text != nullptr) value = text;
+    curl_free(text);
+    return value;
+  };
+  if (parsed != nullptr &&
+      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    const std::string port = part(CURLUPART_PORT);
+    return part(CURLUPART_SCHEME) + "://" + part(CURLUPART_HOST) + (port.empty() ? "" : ":") +
+           port + part(CURLUPART_PATH);
+  }
+  // Refused: nothing after the scheme can be told apart from user information.
+  const std::size_t separator = url.find("://");
+  const bool schemeLike = separator != std::string::npos && separator != 0 &&
+                          std::isalpha(static_cast<unsigned char>(url[0])) != 0 &&
+                          url.find_first_not_of(kSchemeCharacters) >= separator;
+  return (schemeLike ? url.substr(0, separator) : std::string()) + "://\u2026";
 }
 
 }  // namespace Detail
@@ -193,7 +216,8 @@ WebFile::WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& 
       proxy_(std::move(proxy)),
       retry_(std::move(retry)),
       caFile_(caFile),
-      cancel_(cancel != nullptr ? std::move(cancel) : std::make_shared<Common::Event>(true, false)) {
+      cancel_(cancel != nullptr ? std::move(cancel)
+                                : std::make_shared<Common::Event>(true, false)) {
   CurlFile::CurlEasy& easy = *easy_;
   easy.SetOption(CURLOPT_URL, url.c_str());
   // A stored or redirected file:// URL would copy a local file; nothing but the web is read.

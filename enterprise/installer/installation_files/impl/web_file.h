@@ -117,8 +117,8 @@ class WebFile final : public ri_file {
 
 namespace Detail {
 
-// The URL as traces and error fields show it: without user information, query and
-// fragment.
+// The URL as traces and error fields show it: scheme, host, port and path as libcurl reads
+// them; a URL that libcurl refuses is only its scheme and "://…".
 std::string UrlForDisplay(const std::string& url);
 
 }  // namespace Detail

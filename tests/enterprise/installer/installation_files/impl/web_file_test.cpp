@@ -589,10 +589,18 @@ TEST(WebFileUrlTest, DisplayedUrlsLoseUserInformationQueryAndFragment) {
   } cases[] = {
       {"https://u:p@host:8443/a/b?x=1#f", "https://host:8443/a/b"},
       {"http://host/path", "http://host/path"},
-      {"http://host?q", "http://host"},
-      {"http://a@b@host/p@q", "http://host/p@q"},
-      {"host/p?q", "host/p"},
+      {"http://host?q", "http://host/"},
+      {"http://[::1]:8080/x?t=secret", "http://[::1]:8080/x"},
+      {"host/p?q", "http://host/p"},
       {"", ""},
+      // User information that holds a character ending an authority elsewhere: libcurl
+      // refuses the URL, and nothing of it but the scheme is shown.
+      {"http://user:pa/ss@host/build", "http://\u2026"},
+      {"http://user:pa?ss@host/build", "http://\u2026"},
+      {"http://user:pa#ss@host/build", "http://\u2026"},
+      {"http://a@b@host/p@q", "http://\u2026"},
+      {"https://u:p@host:99999/x", "https://\u2026"},
+      {"u:p@h://x", "://\u2026"},
   };
   for (const auto& c : cases) EXPECT_EQ(Detail::UrlForDisplay(c.url), c.shown) << c.url;
 }
