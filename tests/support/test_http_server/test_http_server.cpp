@@ -325,7 +325,9 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       Resource& stored = *at->second;
       found = at->second;
       const bool ranged = !stored.ignoreRanges && !record.range.empty();
-      if (request.method == "GET" && (stored.cutAfter >= 0 || (ranged && stored.shortRange >= 0)) &&
+      if (request.method == "GET" &&
+          (stored.cutAfter >= 0 ||
+           (ranged && (stored.shortRange >= 0 || stored.rangeShift != 0))) &&
           stored.misbehaviours > 0) {
         --stored.misbehaviours;
         misbehave = true;
@@ -373,6 +375,12 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     std::uint64_t count = last - first + 1;
     if (misbehave && resource.shortRange >= 0) {
       count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(resource.shortRange));
+    }
+    if (misbehave && resource.rangeShift != 0) {
+      const std::int64_t shifted = static_cast<std::int64_t>(first) + resource.rangeShift;
+      first = static_cast<std::uint64_t>(
+          std::clamp<std::int64_t>(shifted, 0, static_cast<std::int64_t>(size) - 1));
+      count = std::min(count, size - first);
     }
     status = 206;
     body = body.substr(first, count);

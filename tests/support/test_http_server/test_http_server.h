@@ -3,10 +3,10 @@
 
 // The server listens on a port that the system chooses and serves in-memory resources by
 // path, each with the misbehaviour a test needs: an encoding on HEAD answers, ranges
-// ignored, a fixed status, a redirect, a connection cut after some bytes, a short 206, an
-// odd "Content-Length", a latency. It answers HEAD and GET, the latter with single byte
-// ranges. In proxy mode it also takes requests in absolute form, as a forward proxy gets
-// them, may ask for proxy credentials, and answers them from its own resources. Every
+// ignored, a fixed status, a redirect, a connection cut after some bytes, a short 206, a
+// 206 for another range, an odd "Content-Length", a latency. It answers HEAD and GET, the latter
+// with single byte ranges. In proxy mode it also takes requests in absolute form, as a forward
+// proxy gets them, may ask for proxy credentials, and answers them from its own resources. Every
 // request is logged; one thread per connection serves it.
 //
 //   TestSupport::HttpServer server;
@@ -50,6 +50,9 @@ struct Resource {
   // When not negative, 206 answers bring at most this many bytes and say so in their
   // headers, for the first `misbehaviours` answers.
   std::int64_t shortRange = -1;
+  // When not 0, 206 answers serve a range this many bytes further on (back when negative),
+  // kept within the body, and say so in their headers, for the first `misbehaviours` answers.
+  std::int64_t rangeShift = 0;
   int misbehaviours = 1 << 30;
   // Waited before each answer.
   std::chrono::milliseconds latency{0};

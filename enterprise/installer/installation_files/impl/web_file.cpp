@@ -8,12 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "core/common/error_info.h"
 #include "core/common/localized_text.h"
 #include "core/common/string_utils.h"
 #include "core/include/file/file_error.h"
+#include "enterprise/installer/installation_files/impl/content_range.h"
 #include "enterprise/installer/installation_files/impl/progress_reporter.h"
 #include "vindal/common/impl/string_format.h"
 
@@ -27,25 +29,34 @@ constexpr char kSchemeCharacters[] =
 }  // namespace
 
 // Takes the body of a ranged GET and delivers exactly the bytes of its range, whatever the
-// server sent: a 206 from its start, a 200 (the whole file) from the range's offset on. A
-// 200 is cut off once the range is complete, by refusing the rest; the transfer then
-// counts as complete. Bodies of other answers are dropped.
+// server sent: a 206 from its start, a 200 (the whole file) from the range's offset on, or,
+// with a restart, from its first byte after the restart emptied the receiver. A 200 is cut
+// off once the range is complete, by refusing the rest; the transfer then counts as
+// complete. Bodies of other answers are dropped. With its header function installed, a 206
+// whose "content-range" is not the asked range is refused before its first byte.
 class RangeSink {
  public:
   using Deliver = std::function<bool(const char* data, std::size_t size)>;
+  // Before the first byte of a 200 to a range that does not start at 0; false refuses it.
+  using Restart = std::function<bool()>;
 
-  RangeSink(CurlFile::CurlEasy& easy, Deliver deliver)
-      : easy_(easy), deliver_(std::move(deliver)) {}
+  RangeSink(CurlFile::CurlEasy& easy, Deliver deliver, Restart restart = nullptr)
+      : easy_(easy), deliver_(std::move(deliver)), restart_(std::move(restart)) {}
 
   // Before every transfer.
   void Start(std::uint64_t offset, std::uint64_t length) noexcept {
     offset_ = offset;
     length_ = length;
+    limit_ = length;
     statusKnown_ = false;
+    rangeRefused_ = false;
     skip_ = 0;
     received_ = 0;
+    contentRange_.clear();
   }
   bool Complete() const noexcept { return received_ == length_; }
+  // The server's 206 named another range than the asked one.
+  bool RangeRefused() const noexcept { return rangeRefused_; }
 
   // CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA.
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -56,14 +67,59 @@ class RangeSink {
     }
   }
 
+  // CURLOPT_HEADERFUNCTION with the sink as CURLOPT_HEADERDATA: keeps the "content-range" of
+  // the last answer, as each answer of a redirection starts afresh.
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    try {
+      static_cast<RangeSink*>(self)->TakeHeader(std::string_view(data, length));
+      return length;
+    } catch (...) {
+      return 0;
+    }
+  }
+
  private:
+  void TakeHeader(std::string_view line) {
+    checksRange_ = true;
+    auto startsWith = [&line](std::string_view prefix) {
+      if (line.size() < prefix.size()) return false;
+      for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = line[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
+          return false;
+        }
+      }
+      return true;
+    };
+    if (startsWith("http/")) {
+      contentRange_.clear();
+    } else if (startsWith("content-range:")) {
+      contentRange_ = line.substr(std::string_view("content-range:").size());
+    }
+  }
+
   std::size_t Take(const char* data, std::size_t size) {
     if (!statusKnown_) {
       long status = 0;
       easy_.GetInfo(CURLINFO_RESPONSE_CODE, &status);
       dropAll_ = status < 200 || status > 299;
-      skip_ = status == 206 ? 0 : offset_;
       statusKnown_ = true;
+      if (status == 206) {
+        // Bytes of another range would be taken for the asked ones.
+        if (checksRange_ && !ContentRangeMatches(contentRange_, offset_, length_)) {
+          rangeRefused_ = true;
+          return 0;
+        }
+        if (checksRange_) limit_ = ParseContentRange(contentRange_)->last - offset_ + 1;
+      } else if (!dropAll_ && offset_ != 0 && restart_ != nullptr) {
+        if (!restart_()) return 0;
+        length_ += offset_;
+        limit_ = length_;
+        offset_ = 0;
+      } else if (!dropAll_) {
+        skip_ = offset_;
+      }
     }
     if (dropAll_) return size;
     std::size_t at = 0;
@@ -72,40 +128,62 @@ class RangeSink {
       skip_ -= at;
     }
     const auto taken =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, length_ - received_));
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, limit_ - received_));
     if (taken > 0 && !deliver_(data + at, taken)) return 0;
     received_ += taken;
+    if (at + taken < size && limit_ < length_) rangeRefused_ = true;
     return at + taken < size ? 0 : size;
   }
 
   CurlFile::CurlEasy& easy_;
   Deliver deliver_;
+  Restart restart_;
   std::uint64_t offset_ = 0;
   std::uint64_t length_ = 0;
+  // What the answer may bring: the asked length, or less where its range says so.
+  std::uint64_t limit_ = 0;
   bool statusKnown_ = false;
   bool dropAll_ = false;
+  bool checksRange_ = false;
+  bool rangeRefused_ = false;
   std::uint64_t skip_ = 0;
   std::uint64_t received_ = 0;
+  std::string contentRange_;
 };
+
+namespace {
+
+using ParsedUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// libcurl's own reading of the URL, as the transfer reads it; null when it refuses it.
+ParsedUrl ParseUrl(const std::string& url) {
+  ParsedUrl parsed(curl_url(), &curl_url_cleanup);
+  if (parsed != nullptr &&
+      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    parsed.reset();
+  }
+  return parsed;
+}
+
+std::string UrlPart(const ParsedUrl& parsed, CURLUPart which) {
+  char* text = nullptr;
+  std::string value;
+  if (curl_url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text != nullptr) value = text;
+  curl_free(text);
+  return value;
+}
+
+}  // namespace
 
 std::string UrlForDisplay(const std::string& url) {
   if (url.empty()) return url;
-  // libcurl's own parser, as the transfer reads the URL: what is shown is where the request
-  // goes, whatever the user information holds.
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-  auto part = [&parsed](CURLUPart which) {
-    char* text = nullptr;
-    std::string value;
-    if (curl_url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text != nullptr) value = text;
-    curl_free(text);
-    return value;
-  };
-  if (parsed != nullptr &&
-      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
-                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    const std::string port = part(CURLUPART_PORT);
-    return part(CURLUPART_SCHEME) + "://" + part(CURLUPART_HOST) + (port.empty() ? "" : ":") +
-           port + part(CURLUPART_PATH);
+  // What is shown is where the request goes, whatever the user information holds.
+  const ParsedUrl parsed = ParseUrl(url);
+  if (parsed != nullptr) {
+    const std::string port = UrlPart(parsed, CURLUPART_PORT);
+    return UrlPart(parsed, CURLUPART_SCHEME) + "://" + UrlPart(parsed, CURLUPART_HOST) +
+           (port.empty() ? "" : ":") + port + UrlPart(parsed, CURLUPART_PATH);
   }
   // Refused: nothing after the scheme can be told apart from user information.
   const std::size_t separator = url.find("://");
@@ -113,6 +191,11 @@ std::string UrlForDisplay(const std::string& url) {
                           std::isalpha(static_cast<unsigned char>(url[0])) != 0 &&
                           url.find_first_not_of(kSchemeCharacters) >= separator;
   return (schemeLike ? url.substr(0, separator) : std::string()) + "://\u2026";
+}
+
+std::string UrlScheme(const std::string& url) {
+  const ParsedUrl parsed = ParseUrl(url);
+  return parsed != nullptr ? UrlPart(parsed, CURLUPART_SCHEME) : std::string();
 }
 
 }  // namespace Detail
@@ -201,6 +284,24 @@ class TransferCallbacks {
   CurlFile::CurlEasy& easy_;
 };
 
+// The sink's header function for one operation, so that it sees the range of each answer.
+class RangeHeaders {
+ public:
+  RangeHeaders(CurlFile::CurlEasy& easy, Detail::RangeSink& sink) : easy_(easy) {
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, &Detail::RangeSink::Header);
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(&sink));
+  }
+  ~RangeHeaders() {
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  }
+  RangeHeaders(const RangeHeaders&) = delete;
+  RangeHeaders& operator=(const RangeHeaders&) = delete;
+
+ private:
+  CurlFile::CurlEasy& easy_;
+};
+
 }  // namespace
 
 WebFile::WebFile(const std::string& url, const std::string& caFile,
@@ -222,7 +323,9 @@ WebFile::WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& 
   easy.SetOption(CURLOPT_URL, url.c_str());
   // A stored or redirected file:// URL would copy a local file; nothing but the web is read.
   easy.SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
-  easy.SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Neither the request nor its credentials may go out in clear text after a redirection.
+  easy.SetOption(CURLOPT_REDIR_PROTOCOLS_STR,
+                 Detail::UrlScheme(url) == "https" ? "https" : "http,https");
   easy.SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) {
@@ -355,6 +458,9 @@ Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSin
       easy_->GetInfo(CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr ? url : "";
   if (result == CURLE_ABORTED_BY_CALLBACK) ThrowCancelled("Perform", __LINE__);
   if (result == CURLE_WRITE_ERROR && sink != nullptr && sink->Complete()) result = CURLE_OK;
+  if (result == CURLE_WRITE_ERROR && sink != nullptr && sink->RangeRefused()) {
+    result = CURLE_RANGE_ERROR;
+  }
 
   Common::Error cause;
   if (result != CURLE_OK) {
@@ -468,9 +574,20 @@ void WebFile::Download(ProgressCallback& callback, const Common::String& name, r
     }
   }
 
+  // A 200 to a resumed range is the whole file, which may have changed since the target's
+  // bytes came: the target starts over, and so does its share of the done counter.
+  std::uint64_t counted = 0;
   Detail::RangeSink sink(
-      *easy_, [&target](const char* data, std::size_t count) { return target.Write(data, count); });
+      *easy_, [&target](const char* data, std::size_t count) { return target.Write(data, count); },
+      [&target, &done, &counted] {
+        target.Truncate(0);
+        target.SeekEnd(0);
+        if (!target.GetLastError().IsSuccess()) return false;
+        done -= std::min(done, counted);
+        return true;
+      });
   const TransferCallbacks callbacks(*easy_, sink, reporter);
+  const RangeHeaders headers(*easy_, sink);
   for (;;) {
     length = target.Size();
     if (length >= size) {
@@ -481,6 +598,7 @@ void WebFile::Download(ProgressCallback& callback, const Common::String& name, r
     target.SeekEnd(0);
     if (!target.GetLastError().IsSuccess()) ThrowSeekFailed(target, __LINE__);
     position_ = static_cast<std::int64_t>(length);
+    counted = length;
     easy_->SetOption(CURLOPT_RANGE, RangeText(length, size - 1).c_str());
     // A retry goes on after what the failed transfer wrote.
     const Attempt attempt = TryTransfer("Download", __LINE__, [&](std::string& effectiveUrl) {
