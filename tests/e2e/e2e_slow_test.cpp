@@ -17,8 +17,8 @@ TEST(E2eSlowTest, ARecordStoredDuringTheWaitIsFoundByTheNextLookup) {
   create.push_back("after=2000");
   RUN_OR_SKIP(scenario, "fake", Join({create, {"run", "dump"}}));
   EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
-  EXPECT_TRUE(scenario.Printed(
-      "host: log: [AutoUpdate] Update is not found in ZAR. Wait for the update."));
+  EXPECT_TRUE(
+      scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR. Wait for the update."));
   EXPECT_FALSE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
   std::size_t lookups = 0;
   for (const std::string& line : Lines(scenario.Output())) {
