@@ -17,9 +17,13 @@ namespace Detail {
 bool ParseXmlElement(XmlTokenizer& tokenizer, XmlNode& element, bool preserve,
                      std::uint32_t depth) {
   if (depth > kMaxXmlDepth) return false;
+  // xml:space holds for the element's content only: what follows its end is read as the
+  // parent reads.
+  const bool parentPreserve = preserve;
   for (;;) {
     switch (tokenizer.GetToken()) {
       case XmlToken::EmptyTagEnd:
+        tokenizer.SetPreserve(parentPreserve);
         tokenizer.Next();
         return true;
       case XmlToken::AttributeName: {
@@ -54,13 +58,13 @@ bool ParseXmlElement(XmlTokenizer& tokenizer, XmlNode& element, bool preserve,
         XmlNode* child = element.AppendChild(tokenizer.GetName());
         tokenizer.Next();
         if (!ParseXmlElement(tokenizer, *child, preserve, depth + 1)) return false;
-        tokenizer.SetPreserve(preserve);
         break;
       }
       case XmlToken::EndTag:
         if (tokenizer.GetName() != element.Name) return false;
         tokenizer.Next();
         if (tokenizer.GetToken() != XmlToken::TagEnd) return false;
+        tokenizer.SetPreserve(parentPreserve);
         tokenizer.Next();
         return true;
       default:

@@ -93,11 +93,17 @@ class ElementWriter {
  public:
   explicit ElementWriter(o_file& output) : output_(output) {}
 
-  void Write(const XmlNode& element, int level) {
+  // `preserve`: an ancestor holds xml:space="preserve", so the reader keeps every blank and
+  // line break of the content.
+  void Write(const XmlNode& element, int level, bool preserve) {
     if (element.Name == "!--" && !element.Text.empty()) {
       AppendComment(pending_, element.Text.front());
       return;
     }
+    const auto space = element.Attributes.find("xml:space");
+    if (space != element.Attributes.end() && space->second == u"preserve") preserve = true;
+    // Indentation inside would come back as text.
+    if (preserve) level = -1;
     pending_ += '<';
     pending_ += element.Name;
     for (const auto& [name, value] : element.Attributes) {
@@ -111,7 +117,11 @@ class ElementWriter {
       WriteCompact(element, level);
     } else {
       pending_ += '>';
-      WriteContent(element, level);
+      if (preserve) {
+        WritePreservedContent(element);
+      } else {
+        WriteContent(element, level);
+      }
     }
   }
 
@@ -133,6 +143,15 @@ class ElementWriter {
     WriteEndTag(element);
   }
 
+  // No line break may stand for a blank here: every segment is written as it stands.
+  void WritePreservedContent(const XmlNode& element) {
+    for (std::size_t i = 0; i < element.Text.size(); ++i) {
+      WriteXmlText(pending_, element.Text[i], false);
+      if (i < element.Children.size()) WriteChild(*element.Children[i], -1, true);
+    }
+    WriteEndTag(element);
+  }
+
   void WriteContent(const XmlNode& element, int level) {
     const int inner = level >= 0 ? level + 1 : -1;
     const int innerTabs = level + 1;
@@ -146,7 +165,7 @@ class ElementWriter {
           break;
         }
         if (level >= 0) AppendLineBreak(pending_, innerTabs);
-        WriteChild(*child, inner);
+        WriteChild(*child, inner, false);
         continue;
       }
       if (child != nullptr && segment.back() == u' ') {
@@ -155,7 +174,7 @@ class ElementWriter {
         lineBreakAfter = true;
         if (segment.empty()) {
           AppendLineBreak(pending_, innerTabs);
-          WriteChild(*child, inner);
+          WriteChild(*child, inner, false);
           continue;
         }
       }
@@ -167,15 +186,15 @@ class ElementWriter {
       }
       WriteXmlText(pending_, segment, false);
       if (lineBreakAfter) AppendLineBreak(pending_, child != nullptr ? innerTabs : 0);
-      if (child != nullptr) WriteChild(*child, inner);
+      if (child != nullptr) WriteChild(*child, inner, false);
     }
     AppendTabs(pending_, level);
     WriteEndTag(element);
   }
 
-  void WriteChild(const XmlNode& child, int level) {
+  void WriteChild(const XmlNode& child, int level, bool preserve) {
     Flush();
-    Write(child, level);
+    Write(child, level, preserve);
   }
 
   void WriteEndTag(const XmlNode& element) {
@@ -192,7 +211,7 @@ class ElementWriter {
 
 void WriteXmlElement(const XmlNode& element, o_file& output, int level) {
   ElementWriter writer(output);
-  writer.Write(element, level);
+  writer.Write(element, level, false);
   writer.Flush();
 }
 

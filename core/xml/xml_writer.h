@@ -8,7 +8,8 @@
 #include "core/xml/xml_node.h"
 
 // Writes `element` and everything below it. At level -1 nothing is indented; from level 0
-// on every child stands on a line of its own, one tab deeper than its parent.
+// on every child stands on a line of its own, one tab deeper than its parent, except inside
+// an element with xml:space="preserve", whose content is written as it stands.
 void WriteXmlElement(const XmlNode& element, o_file& output, int level);
 
 // Appends `text` as UTF-8 with the escapes that make the reader give it back unchanged:

@@ -1,5 +1,5 @@
 // End-to-end scenarios that take the run's own waits: a record stored during the wait for
-// one, and an installer the server does not have, fetched with every retry the policy allows.
+// one, and installers that cannot be fetched, tried with every retry the policy allows.
 #include <string>
 #include <vector>
 
@@ -17,8 +17,8 @@ TEST(E2eSlowTest, ARecordStoredDuringTheWaitIsFoundByTheNextLookup) {
   create.push_back("after=2000");
   RUN_OR_SKIP(scenario, "fake", Join({create, {"run", "dump"}}));
   EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
-  EXPECT_TRUE(scenario.Printed(
-      "host: log: [AutoUpdate] Update is not found in ZAR. Wait for the update."));
+  EXPECT_TRUE(
+      scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR. Wait for the update."));
   EXPECT_FALSE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
   std::size_t lookups = 0;
   for (const std::string& line : Lines(scenario.Output())) {
@@ -42,6 +42,21 @@ TEST(E2eSlowTest, AnInstallerTheServerLacksIsProbedThirtyThreeTimes) {
   // of retries is shared by all of them.
   EXPECT_EQ(scenario.Requests("HEAD"), 33u);
   EXPECT_EQ(scenario.Requests("GET"), 0u);
+}
+
+TEST(E2eSlowTest, APasswordWithASlashInTheBuildUrlReachesNoLineOfTheRun) {
+  E2eScenario scenario;
+  RUN_OR_SKIP(scenario, "fake",
+              Join({CreateStep("1", kNewer, "http://user:pa/ss@127.0.0.1:9/build"), {"run"}}));
+  EXPECT_EQ(scenario.ExitCode(), 1);
+  // The host repeats its own steps' words; nothing after the run's may hold the password.
+  const std::string& output = scenario.Output();
+  const std::size_t run = output.find("host: step 2: run");
+  ASSERT_NE(run, std::string::npos) << output;
+  EXPECT_EQ(output.find("pa/ss", run), std::string::npos) << output;
+  EXPECT_TRUE(scenario.Printed(
+      "host: log: [AutoUpdate] Update to version '26.11.43601.1' (url:'http://\u2026')."))
+      << output;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ std::unique_ptr<Dto::Update> WaitForUpdate(const UpdateLookup& lookup, const Sto
   for (std::uint32_t missed = 0; missed < lookups;) {
     if (std::unique_ptr<Dto::Update> update = lookup()) return update;
     if (missed == 0) {
-      LogPrintf(nullptr, kLogLevel, "[AutoUpdate] Update is not found in ZAR. Wait for the update.");
+      LogPrintf(nullptr, kLogLevel,
+                "[AutoUpdate] Update is not found in ZAR. Wait for the update.");
     }
     if (wait(waitMs)) break;
     ++missed;
@@ -92,7 +93,8 @@ std::unique_ptr<Dto::Update> WaitForUpdate(const UpdateLookup& lookup, const Sto
 std::unique_ptr<i_dir> OpenTempDirectory(const Common::String& companyName) {
   if (!IsPlainPathComponent(companyName)) throw MakeTempDirectoryError({}, __LINE__);
   std::unique_ptr<posix_dir> current = OpenCurrentDir();
-  if (!current->GetLastError().IsSuccess()) throw MakeTempDirectoryError(TakeLastError(*current), __LINE__);
+  if (!current->GetLastError().IsSuccess())
+    throw MakeTempDirectoryError(TakeLastError(*current), __LINE__);
   std::unique_ptr<i_dir> varLib = current->OpenSpecialDir(kSpecialDirVarLib);
   if (varLib == nullptr || !current->GetLastError().IsSuccess()) {
     throw MakeTempDirectoryError(TakeLastError(*current), __LINE__);
@@ -149,6 +151,10 @@ Common::Error RunUpdateLogic::Cancel(const Common::Error&) {
 
 void RunUpdateLogic::OnCancel() { static_cast<void>(Cancel(Common::Error())); }
 
+bool RunUpdateLogic::WaitForStop(std::uint32_t milliseconds) {
+  return stopEvent_.Wait(milliseconds);
+}
+
 void RunUpdateLogic::ThrowIfCancelled(std::uint32_t line) const {
   if (!IsCancelled()) return;
   throw Common::Error(EnterpriseInstaller::kWebCancelled,
@@ -158,7 +164,7 @@ void RunUpdateLogic::ThrowIfCancelled(std::uint32_t line) const {
 
 void RunUpdateLogic::Run(const Environment& environment) {
   const std::unique_ptr<Dto::Update> update = WaitForUpdate(
-      environment.lookup, [this](std::uint32_t milliseconds) { return stopEvent_.Wait(milliseconds); },
+      environment.lookup, [this](std::uint32_t milliseconds) { return WaitForStop(milliseconds); },
       kLookups, environment.waitMs);
   if (update == nullptr) {
     LogPrintf(nullptr, kLogLevel, "[AutoUpdate] Update is not found in ZAR.");
@@ -174,17 +180,17 @@ void RunUpdateLogic::Run(const Environment& environment) {
   const std::unique_ptr<i_dir> work = OpenTempDirectory(environment.companyName);
   auto* workDirectory = dynamic_cast<rio_dir*>(work.get());
   if (workDirectory == nullptr) {
-    throw MakeTempDirectoryError(
-        MakeFileError(FileErrorCode::NotSupported, ERROR_LOCATION_AT("OpenTempDirectory", __LINE__)),
-        __LINE__);
+    throw MakeTempDirectoryError(MakeFileError(FileErrorCode::NotSupported,
+                                               ERROR_LOCATION_AT("OpenTempDirectory", __LINE__)),
+                                 __LINE__);
   }
   ThrowIfCancelled(__LINE__);
   // Both live until the installer has been started.
   auto proxy = std::make_shared<Network::HttpProxySettings>();
   static_cast<void>(proxy->Load());
   const EnterpriseInstaller::TemporaryCertificateStorage certificates(kBundleCertificates);
-  ExtractInstaller(Common::StringFromUtf8(buildUrl.c_str()), *workDirectory,
-                   certificates.GetPath(), proxy);
+  ExtractInstaller(Common::StringFromUtf8(buildUrl.c_str()), *workDirectory, certificates.GetPath(),
+                   proxy);
 
   const Common::String installer = GetInstallerPath(*work);
   static_cast<void>(chmod(ToUtf8(installer).c_str(), 0700));
@@ -192,6 +198,7 @@ void RunUpdateLogic::Run(const Environment& environment) {
   direct.Arguments = {installer, u"-a", u"--auto-update", u"--skip-registration"};
   const char16_t* workPath = work->GetDirPath();
   direct.WorkingDirectory = workPath != nullptr ? workPath : u"";
+  OnInstallerReady();
   StartInstaller(direct);
 }
 

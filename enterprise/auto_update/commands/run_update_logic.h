@@ -95,6 +95,13 @@ class RunUpdateLogic : public RunUpdate, public Vex::CancelHandler {
   // Everything after the store client is made, on the calling thread.
   void Run(const Environment& environment);
 
+ protected:
+  // Steps a derived class may watch. The wait between lookups: at most `milliseconds` on the
+  // stop event, true when it was stopped.
+  virtual bool WaitForStop(std::uint32_t milliseconds);
+  // The installer is in the work directory and nothing has been started yet.
+  virtual void OnInstallerReady() {}
+
  private:
   bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
   // 0x1760006 at `line` once cancelled.

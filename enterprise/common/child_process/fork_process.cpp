@@ -50,6 +50,24 @@ void CloseIfOpen(int& descriptor) noexcept {
   descriptor = -1;
 }
 
+// Moves a descriptor that took one of the places 0, 1 and 2 (free because the host closed
+// them) to 3 or above, close-on-exec, so that the child's dup2 onto its standard handles
+// never overwrites it. Async-signal-safe; false with errno set when no place was left.
+bool MoveAboveStandardHandles(int& descriptor) noexcept {
+  if (descriptor == -1 || descriptor > 2) return true;
+  const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
+  close(descriptor);
+  descriptor = moved;
+  errno = error;
+  return moved != -1;
+}
+
+int OpenAboveStandardHandles(const char* path, int flags) noexcept {
+  int descriptor = open(path, flags | O_CLOEXEC, 0644);
+  return MoveAboveStandardHandles(descriptor) ? descriptor : -1;
+}
+
 // The snapshot of the context that the child works from, and the files it opened.
 struct ForkSnapshot {
   const char* program;
@@ -78,7 +96,7 @@ struct DescrptorsAutoCloseContext {
 std::uint32_t RedirectHandles(const ForkSnapshot& plan) {
   DescrptorsAutoCloseContext opened;
   auto openNull = [&opened]() -> bool {
-    if (opened.null == -1) opened.null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (opened.null == -1) opened.null = OpenAboveStandardHandles("/dev/null", O_RDWR);
     return opened.null != -1;
   };
   for (int handle = 0; handle < 3; ++handle) {
@@ -90,7 +108,7 @@ std::uint32_t RedirectHandles(const ForkSnapshot& plan) {
       if (dup2(plan.childEnds[handle], handle) == -1) return kDupPipe + handle;
     } else if (plan.files[handle] != nullptr) {
       const int flags = handle == kStdIn ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-      opened.files[handle] = open(plan.files[handle], flags | O_CLOEXEC, 0644);
+      opened.files[handle] = OpenAboveStandardHandles(plan.files[handle], flags);
       if (opened.files[handle] == -1) return kOpenFile + handle;
       if (dup2(opened.files[handle], handle) == -1) return kDupFile + handle;
     } else if (!plan.inherit[handle]) {
@@ -113,7 +131,13 @@ std::uint32_t RedirectHandles(const ForkSnapshot& plan) {
     if (plan.workingDirectory != nullptr && chdir(plan.workingDirectory) != 0) {
       step = kChdir;
     } else {
-      execve(plan.program, plan.argv, plan.envp);
+      // A bare name that the search did not find must not run a file of the working
+      // directory.
+      if (plan.program[0] == '\0') {
+        errno = ENOENT;
+      } else {
+        execve(plan.program, plan.argv, plan.envp);
+      }
       step = kExec;
     }
   }
@@ -224,18 +248,22 @@ std::int32_t ForkContext::ForkProcess() {
   };
   // Close-on-exec from the start, so that no other child started meanwhile inherits them;
   // the child's dup2 onto 0, 1 and 2 clears it where it must.
-  if (pipe2(status, O_CLOEXEC) != 0) {
+  auto fail = [&](const char* call, std::uint32_t line) {
     const int error = errno;
     closeAll();
-    throw StartError("pipe", nullptr, error, ERROR_LOCATION_AT("ForkProcess", __LINE__));
-  }
+    return StartError(call, nullptr, error, ERROR_LOCATION_AT("ForkProcess", line));
+  };
+  auto moveUp = [&](int(&ends)[2]) {
+    for (int& end : ends) {
+      if (!MoveAboveStandardHandles(end)) throw fail("fcntl", __LINE__);
+    }
+  };
+  if (pipe2(status, O_CLOEXEC) != 0) throw fail("pipe", __LINE__);
+  moveUp(status);
   for (int handle = 0; handle < 3; ++handle) {
     if (!pipe_[handle] || (handle == kStdErr && merge_)) continue;
-    if (pipe2(pipes[handle], O_CLOEXEC) != 0) {
-      const int error = errno;
-      closeAll();
-      throw StartError("pipe", nullptr, error, ERROR_LOCATION_AT("ForkProcess", __LINE__));
-    }
+    if (pipe2(pipes[handle], O_CLOEXEC) != 0) throw fail("pipe", __LINE__);
+    moveUp(pipes[handle]);
   }
   // The child's end of each pipe: the read end for input, the write end for output.
   const ForkSnapshot plan{
@@ -313,18 +341,21 @@ std::string SearchProgram(const std::string& program, const char* path) {
   std::size_t begin = 0;
   for (;;) {
     const std::size_t end = directories.find(':', begin);
-    std::string_view directory =
+    const std::string_view directory =
         std::string_view(directories).substr(begin, end == std::string::npos ? end : end - begin);
-    if (directory.empty()) directory = std::string_view(".");
-    std::string candidate(directory);
-    candidate.push_back('/');
-    candidate.append(program);
-    struct stat status {};
-    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
+    // An empty or relative entry would be resolved against the child's working directory,
+    // not the one the search looked in.
+    if (!directory.empty() && directory.front() == '/') {
+      std::string candidate(directory);
+      candidate.push_back('/');
+      candidate.append(program);
+      struct stat status {};
+      if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+          access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
     }
-    if (end == std::string::npos) return program;
+    if (end == std::string::npos) return std::string();
     begin = end + 1;
   }
 }

@@ -85,7 +85,7 @@ namespace Detail {
 // The wait with how the child ended.
 Ending WaitForProcessEnding(std::int32_t pid, std::uint32_t milliseconds);
 // "execve"'s program: `program` itself when it holds '/', else the first executable found
-// along `path`, else `program` as given.
+// in the absolute directories of `path`, else empty (the start then fails with ENOENT).
 std::string SearchProgram(const std::string& program, const char* path);
 
 }  // namespace Detail

@@ -131,6 +131,49 @@ TEST(SaveXml, MixedContentWithoutIndentReadsBack) {
   EXPECT_TRUE(XmlTest::SameTree(*loaded.root, root)) << bytes;
 }
 
+TEST(SaveXml, PreservedContentReadsBackWithAndWithoutIndent) {
+  // A preserving root with blanks and line breaks around a child.
+  XmlNode preservingRoot("r");
+  preservingRoot.SetAttribute("xml:space", u"preserve");
+  preservingRoot.Text[0] = u"  a ";
+  preservingRoot.AppendChild("b")->Text[0] = u" in ";
+  preservingRoot.Text[1] = u"\r\n";
+  // A folding root around a preserving element with a child of its own, and after it a
+  // preserving empty element followed by the root's text.
+  XmlNode mixedRoot("r");
+  XmlNode* kept = mixedRoot.AppendChild("p");
+  kept->SetAttribute("xml:space", u"preserve");
+  kept->AppendChild("c");
+  kept->Text[1] = u" x ";
+  mixedRoot.AppendChild("e")->SetAttribute("xml:space", u"preserve");
+  // Between two children the indented form can only give back a blank.
+  mixedRoot.Text[1] = u" ";
+  mixedRoot.Text[2] = u" z";
+  struct Case {
+    const char* label;
+    const XmlNode& root;
+  } const cases[] = {{"preserving root", preservingRoot}, {"preserving inner", mixedRoot}};
+  for (const Case& c : cases) {
+    for (const std::uint32_t flags :
+         {SaveXmlFlags::NoDeclaration, SaveXmlFlags::Indent | SaveXmlFlags::NoDeclaration,
+          SaveXmlFlags::Indent | SaveXmlFlags::ByteOrderMark}) {
+      SCOPED_TRACE(std::string(c.label) + ", flags " + std::to_string(flags));
+      const std::string bytes = Saved(c.root, flags);
+      const XmlTest::Loaded loaded = Load(bytes);
+      ASSERT_TRUE(loaded.ok) << bytes;
+      EXPECT_TRUE(XmlTest::SameTree(*loaded.root, c.root)) << bytes;
+    }
+  }
+}
+
+TEST(LoadXml, WhitespaceAfterAPreservingElementFoldsAsItsParentReads) {
+  const XmlTest::Loaded loaded =
+      Load("<a><p xml:space='preserve'> x </p>\r\n  <e xml:space='preserve'/>\r\n  y</a>\r\n");
+  ASSERT_TRUE(loaded.ok);
+  EXPECT_EQ(loaded.root->Text, (std::vector<std::u16string>{u"", u" ", u" y"}));
+  EXPECT_EQ(loaded.root->Children[0]->Text, std::vector<std::u16string>{u" x "});
+}
+
 TEST(SaveXml, CommentAvoidsDoubleHyphensAndLoneSurrogates) {
   XmlNode root("r");
   XmlNode* comment = root.AppendChild("!--");

@@ -7,19 +7,6 @@
 
 #include "tests/core/xml/xml_test_support.h"
 
-namespace {
-
-// The writer lets line breaks stand for blanks, which only the folding reader gives back.
-bool Preserves(const XmlNode& node) {
-  if (node.GetAttribute("xml:space", u"") == u"preserve") return true;
-  for (const auto& child : node.Children) {
-    if (Preserves(*child)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Malformed streams are reported as assertions, which would only slow the runs.
   setenv("ORVANTA_SAFE_ASSERT", "off", 1);
@@ -29,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const XmlTest::Loaded loaded =
       XmlTest::Load(std::string(reinterpret_cast<const char*>(data), size));
-  if (!loaded.ok || loaded.root == nullptr || Preserves(*loaded.root)) return 0;
+  if (!loaded.ok || loaded.root == nullptr) return 0;
   const XmlTest::Loaded again =
       XmlTest::Load(XmlTest::Saved(*loaded.root, SaveXmlFlags::NoDeclaration));
   if (!again.ok || !XmlTest::SameTree(*again.root, *loaded.root)) std::abort();

@@ -383,16 +383,16 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     if (misbehave && resource.shortRange >= 0) {
       count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(resource.shortRange));
     }
-    if (misbehave) {
-      const std::uint64_t shift = std::min<std::uint64_t>(
-          first, static_cast<std::uint64_t>(std::max<std::int64_t>(0, resource.rangeShift)));
-      first -= shift;
-      count = std::min<std::uint64_t>(count, size - first);
-      if (resource.rangeSurplus > 0) {
-        invented = std::string(body.substr(first, count)) +
-                   std::string(static_cast<std::size_t>(resource.rangeSurplus), '\xEE');
-        count = invented.size();
-      }
+    if (misbehave && resource.rangeShift != 0) {
+      const std::int64_t shifted = static_cast<std::int64_t>(first) + resource.rangeShift;
+      first = static_cast<std::uint64_t>(
+          std::clamp<std::int64_t>(shifted, 0, static_cast<std::int64_t>(size) - 1));
+      count = std::min(count, size - first);
+    }
+    if (misbehave && resource.rangeSurplus > 0) {
+      invented = std::string(body.substr(first, count)) +
+                 std::string(static_cast<std::size_t>(resource.rangeSurplus), '\xEE');
+      count = invented.size();
     }
     status = 206;
     body = invented.empty() ? body.substr(first, count) : std::string_view(invented);

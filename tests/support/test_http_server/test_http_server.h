@@ -50,10 +50,11 @@ struct Resource {
   // When not negative, 206 answers bring at most this many bytes and say so in their
   // headers, for the first `misbehaviours` answers.
   std::int64_t shortRange = -1;
-  // When not 0, 206 answers start this many bytes before the asked offset (at most at 0),
-  // or carry this many invented bytes after the asked range, and say so in their headers,
-  // for the first `misbehaviours` answers.
+  // When not 0, 206 answers serve a range this many bytes further on (back when negative),
+  // kept within the body, and say so in their headers, for the first `misbehaviours` answers.
   std::int64_t rangeShift = 0;
+  // When not 0, 206 answers carry this many invented bytes after the asked range, and say
+  // so in their headers, for the first `misbehaviours` answers.
   std::int64_t rangeSurplus = 0;
   // When not negative, GET answers send this many body bytes and then nothing more, the
   // connection held open until the server ends, for the first `misbehaviours` answers.

@@ -236,6 +236,9 @@ Common::String CutAfterDecimalPoint(const Common::String& text, std::size_t prec
   if (point.empty()) return text;
   const std::size_t at = text.find(point);
   if (at == Common::String::npos) return text;
+  // A precision near the top of its range would wrap the sum around.
+  const std::size_t afterPoint = text.size() - at - point.size();
+  if (precision >= afterPoint) return text;
   return text.substr(0, at + point.size() + precision);
 }
 

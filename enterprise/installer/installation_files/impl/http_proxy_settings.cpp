@@ -178,15 +178,24 @@ void ParseProxyUrl(const std::string& text, HttpProxySettings& settings) {
   if (portColon != std::string_view::npos &&
       (bracket == std::string_view::npos || bracket < portColon)) {
     host = address.substr(0, portColon);
+    // Read as atoi reads it: leading white space, a sign, then the digits up to the first
+    // other character.
+    std::size_t i = portColon + 1;
+    while (i < address.size() &&
+           (address[i] == ' ' || (address[i] >= '\t' && address[i] <= '\r'))) {
+      ++i;
+    }
+    const bool negative = i < address.size() && address[i] == '-';
+    if (i < address.size() && (address[i] == '-' || address[i] == '+')) ++i;
     std::uint32_t value = 0;
-    for (std::size_t i = portColon + 1; i < address.size(); ++i) {
-      if (address[i] < '0' || address[i] > '9') break;
+    for (; i < address.size() && address[i] >= '0' && address[i] <= '9'; ++i) {
       value = value * 10 + static_cast<std::uint32_t>(address[i] - '0');
-      if (value > 0xFFFF) {
-        // A port that does not exist names no proxy; wrapping it would name another one.
-        ClearProxy(settings);
-        return;
-      }
+      if (value > 0xFFFF) break;
+    }
+    if (value > 0xFFFF || (negative && value != 0)) {
+      // A port that does not exist names no proxy; wrapping it would name another one.
+      ClearProxy(settings);
+      return;
     }
     port = static_cast<std::uint16_t>(value);
   }

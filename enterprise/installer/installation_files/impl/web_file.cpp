@@ -4,41 +4,72 @@
 #include "enterprise/installer/installation_files/impl/web_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "core/common/error_info.h"
 #include "core/common/localized_text.h"
 #include "core/common/string_utils.h"
 #include "core/include/file/file_error.h"
+#include "enterprise/installer/installation_files/impl/content_range.h"
 #include "enterprise/installer/installation_files/impl/progress_reporter.h"
 #include "vindal/common/impl/string_format.h"
 
 namespace EnterpriseInstaller {
 namespace Detail {
+namespace {
+
+constexpr char kSchemeCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
+
+// Whether a header line starts with `prefix` (lower case), the line's letters in any case.
+bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kStatusLine = "http/";
+constexpr std::string_view kContentRange = "content-range:";
+
+}  // namespace
 
 // Takes the body of a ranged GET and delivers exactly the bytes of its range, whatever the
-// server sent: a 206 from its start, a 200 (the whole file) from the range's offset on. A
-// 200 is cut off once the range is complete, by refusing the rest; the transfer then
-// counts as complete. Bodies of other answers are dropped.
+// server sent: a 206 from its start, a 200 (the whole file) from the range's offset on, or,
+// with a restart, from its first byte after the restart emptied the receiver. A 200 is cut
+// off once the range is complete, by refusing the rest; the transfer then counts as
+// complete. Bodies of other answers are dropped. With its header function installed, a 206
+// whose "content-range" is not the asked range is refused before its first byte.
 class RangeSink {
  public:
   using Deliver = std::function<bool(const char* data, std::size_t size)>;
+  // Before the first byte of a 200 to a range that does not start at 0; false refuses it.
+  using Restart = std::function<bool()>;
 
-  RangeSink(CurlFile::CurlEasy& easy, Deliver deliver)
-      : easy_(easy), deliver_(std::move(deliver)) {}
+  RangeSink(CurlFile::CurlEasy& easy, Deliver deliver, Restart restart = nullptr)
+      : easy_(easy), deliver_(std::move(deliver)), restart_(std::move(restart)) {}
 
   // Before every transfer.
   void Start(std::uint64_t offset, std::uint64_t length) noexcept {
     offset_ = offset;
     length_ = length;
+    limit_ = length;
     statusKnown_ = false;
+    rangeRefused_ = false;
     skip_ = 0;
     received_ = 0;
+    contentRange_.clear();
   }
   bool Complete() const noexcept { return received_ == length_; }
+  // The server's 206 named another range than the asked one.
+  bool RangeRefused() const noexcept { return rangeRefused_; }
 
   // CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA.
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -49,14 +80,49 @@ class RangeSink {
     }
   }
 
+  // CURLOPT_HEADERFUNCTION with the sink as CURLOPT_HEADERDATA: keeps the "content-range" of
+  // the last answer, as each answer of a redirection starts afresh.
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    try {
+      static_cast<RangeSink*>(self)->TakeHeader(std::string_view(data, length));
+      return length;
+    } catch (...) {
+      return 0;
+    }
+  }
+
  private:
+  void TakeHeader(std::string_view line) {
+    checksRange_ = true;
+    if (StartsWithIgnoringCase(line, kStatusLine)) {
+      contentRange_.clear();
+    } else if (StartsWithIgnoringCase(line, kContentRange)) {
+      contentRange_ = line.substr(kContentRange.size());
+    }
+  }
+
   std::size_t Take(const char* data, std::size_t size) {
     if (!statusKnown_) {
       long status = 0;
       easy_.GetInfo(CURLINFO_RESPONSE_CODE, &status);
       dropAll_ = status < 200 || status > 299;
-      skip_ = status == 206 ? 0 : offset_;
       statusKnown_ = true;
+      if (status == 206) {
+        // Bytes of another range would be taken for the asked ones.
+        if (checksRange_ && !ContentRangeMatches(contentRange_, offset_, length_)) {
+          rangeRefused_ = true;
+          return 0;
+        }
+        if (checksRange_) limit_ = ParseContentRange(contentRange_)->last - offset_ + 1;
+      } else if (!dropAll_ && offset_ != 0 && restart_ != nullptr) {
+        if (!restart_()) return 0;
+        length_ += offset_;
+        limit_ = length_;
+        offset_ = 0;
+      } else if (!dropAll_) {
+        skip_ = offset_;
+      }
     }
     if (dropAll_) return size;
     std::size_t at = 0;
@@ -65,31 +131,74 @@ class RangeSink {
       skip_ -= at;
     }
     const auto taken =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, length_ - received_));
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, limit_ - received_));
     if (taken > 0 && !deliver_(data + at, taken)) return 0;
     received_ += taken;
+    if (at + taken < size && limit_ < length_) rangeRefused_ = true;
     return at + taken < size ? 0 : size;
   }
 
   CurlFile::CurlEasy& easy_;
   Deliver deliver_;
+  Restart restart_;
   std::uint64_t offset_ = 0;
   std::uint64_t length_ = 0;
+  // What the answer may bring: the asked length, or less where its range says so.
+  std::uint64_t limit_ = 0;
   bool statusKnown_ = false;
   bool dropAll_ = false;
+  bool checksRange_ = false;
+  bool rangeRefused_ = false;
   std::uint64_t skip_ = 0;
   std::uint64_t received_ = 0;
+  std::string contentRange_;
 };
 
+namespace {
+
+using ParsedUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// libcurl's own reading of the URL, as the transfer reads it; null when it refuses it.
+ParsedUrl ParseUrl(const std::string& url) {
+  ParsedUrl parsed(curl_url(), &curl_url_cleanup);
+  if (parsed != nullptr &&
+      curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    parsed.reset();
+  }
+  return parsed;
+}
+
+std::string UrlPart(const ParsedUrl& parsed, CURLUPart which) {
+  char* text = nullptr;
+  std::string value;
+  if (curl_url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text != nullptr) value = text;
+  curl_free(text);
+  return value;
+}
+
+}  // namespace
+
 std::string UrlForDisplay(const std::string& url) {
-  const std::size_t scheme = url.find("://");
-  const std::size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
-  const std::size_t at = url.substr(authority, authorityEnd - authority).rfind('@');
-  const std::size_t host = at == std::string::npos ? authority : authority + at + 1;
-  const std::size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
-  return url.substr(0, authority) + url.substr(host, authorityEnd - host) +
-         url.substr(authorityEnd, pathEnd - authorityEnd);
+  if (url.empty()) return url;
+  // What is shown is where the request goes, whatever the user information holds.
+  const ParsedUrl parsed = ParseUrl(url);
+  if (parsed != nullptr) {
+    const std::string port = UrlPart(parsed, CURLUPART_PORT);
+    return UrlPart(parsed, CURLUPART_SCHEME) + "://" + UrlPart(parsed, CURLUPART_HOST) +
+           (port.empty() ? "" : ":") + port + UrlPart(parsed, CURLUPART_PATH);
+  }
+  // Refused: nothing after the scheme can be told apart from user information.
+  const std::size_t separator = url.find("://");
+  const bool schemeLike = separator != std::string::npos && separator != 0 &&
+                          std::isalpha(static_cast<unsigned char>(url[0])) != 0 &&
+                          url.find_first_not_of(kSchemeCharacters) >= separator;
+  return (schemeLike ? url.substr(0, separator) : std::string()) + "://\u2026";
+}
+
+std::string UrlScheme(const std::string& url) {
+  const ParsedUrl parsed = ParseUrl(url);
+  return parsed != nullptr ? UrlPart(parsed, CURLUPART_SCHEME) : std::string();
 }
 
 }  // namespace Detail
@@ -178,6 +287,24 @@ class TransferCallbacks {
   CurlFile::CurlEasy& easy_;
 };
 
+// The sink's header function for one operation, so that it sees the range of each answer.
+class RangeHeaders {
+ public:
+  RangeHeaders(CurlFile::CurlEasy& easy, Detail::RangeSink& sink) : easy_(easy) {
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, &Detail::RangeSink::Header);
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(&sink));
+  }
+  ~RangeHeaders() {
+    easy_.SetOption(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));
+    easy_.SetOption(CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  }
+  RangeHeaders(const RangeHeaders&) = delete;
+  RangeHeaders& operator=(const RangeHeaders&) = delete;
+
+ private:
+  CurlFile::CurlEasy& easy_;
+};
+
 }  // namespace
 
 namespace Detail {
@@ -213,8 +340,7 @@ class ReadStream {
     refused_ = false;
     drop_ = 0;
     paused_ = false;
-    rangeFirst_ = -1;
-    rangeLast_ = -1;
+    contentRange_.clear();
     easy_.SetOption(CURLOPT_RANGE, RangeText(offset, offset + length - 1).c_str());
     easy_.SetOption(CURLOPT_BUFFERSIZE, kPieceSize);
     easy_.SetOption(CURLOPT_HEADERFUNCTION, &ReadStream::Header);
@@ -297,41 +423,21 @@ class ReadStream {
   static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t length = size * count;
     try {
-      static_cast<ReadStream*>(self)->TakeHeader(std::string(data, length));
+      static_cast<ReadStream*>(self)->TakeHeader(std::string_view(data, length));
       return length;
     } catch (...) {
       return 0;
     }
   }
 
-  // Keeps the bounds of the last answer's "content-range" ("bytes FIRST-LAST/TOTAL").
-  void TakeHeader(const std::string& line) {
-    std::string lower = line;
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // Keeps the last answer's "content-range"; each answer of a redirection or a proxy's
+  // tunnel starts afresh.
+  void TakeHeader(std::string_view line) {
+    if (StartsWithIgnoringCase(line, kStatusLine)) {
+      contentRange_.clear();
+    } else if (StartsWithIgnoringCase(line, kContentRange)) {
+      contentRange_ = line.substr(kContentRange.size());
     }
-    // Each answer of a redirection or a proxy's tunnel starts afresh.
-    if (lower.rfind("http/", 0) == 0) {
-      rangeFirst_ = -1;
-      rangeLast_ = -1;
-      return;
-    }
-    static constexpr char kName[] = "content-range:";
-    if (lower.rfind(kName, 0) != 0) return;
-    std::string value = Trim(lower.substr(sizeof kName - 1));
-    if (value.rfind("bytes ", 0) != 0) return;
-    value = Trim(value.substr(6));
-    const std::size_t dash = value.find('-');
-    const std::size_t slash = value.find('/');
-    std::int64_t first = -1;
-    std::int64_t last = -1;
-    if (dash == std::string::npos || slash == std::string::npos || slash < dash ||
-        !ReadLength(value.substr(0, dash), first) ||
-        !ReadLength(value.substr(dash + 1, slash - dash - 1), last) || last < first) {
-      return;
-    }
-    rangeFirst_ = first;
-    rangeLast_ = last;
   }
 
   std::size_t Take(const char* data, std::size_t size) {
@@ -342,8 +448,7 @@ class ReadStream {
       partial_ = status == 206;
       drop_ = partial_ ? 0 : offset_;
       statusKnown_ = true;
-      if (partial_ && (rangeFirst_ < 0 || static_cast<std::uint64_t>(rangeFirst_) != offset_ ||
-                       static_cast<std::uint64_t>(rangeLast_) > offset_ + length_ - 1)) {
+      if (partial_ && !ContentRangeMatches(contentRange_, offset_, length_)) {
         refused_ = true;
         return 0;
       }
@@ -383,8 +488,7 @@ class ReadStream {
   bool refused_ = false;
   std::uint64_t drop_ = 0;
   bool paused_ = false;
-  std::int64_t rangeFirst_ = -1;
-  std::int64_t rangeLast_ = -1;
+  std::string contentRange_;
   char* buffer_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t filled_ = 0;
@@ -405,12 +509,15 @@ WebFile::WebFile(std::unique_ptr<CurlFile::CurlEasy> handle, const std::string& 
       proxy_(std::move(proxy)),
       retry_(std::move(retry)),
       caFile_(caFile),
-      cancel_(cancel != nullptr ? std::move(cancel) : std::make_shared<Common::Event>(true, false)) {
+      cancel_(cancel != nullptr ? std::move(cancel)
+                                : std::make_shared<Common::Event>(true, false)) {
   CurlFile::CurlEasy& easy = *easy_;
   easy.SetOption(CURLOPT_URL, url.c_str());
   // A stored or redirected file:// URL would copy a local file; nothing but the web is read.
   easy.SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
-  easy.SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Neither the request nor its credentials may go out in clear text after a redirection.
+  easy.SetOption(CURLOPT_REDIR_PROTOCOLS_STR,
+                 Detail::UrlScheme(url) == "https" ? "https" : "http,https");
   easy.SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) {
@@ -537,8 +644,13 @@ void WebFile::ApplyProxy() {
 }
 
 Common::Error WebFile::Perform(std::string& effectiveUrl, const Detail::RangeSink* sink) {
-  const CURLcode result = easy_->Perform();
-  return Outcome(result, sink != nullptr && sink->Complete(), sink != nullptr, effectiveUrl);
+  CURLcode result = easy_->Perform();
+  const bool complete = sink != nullptr && sink->Complete();
+  // A write refused for an answer of another range is that answer's failure.
+  if (result == CURLE_WRITE_ERROR && !complete && sink != nullptr && sink->RangeRefused()) {
+    result = CURLE_RANGE_ERROR;
+  }
+  return Outcome(result, complete, sink != nullptr, effectiveUrl);
 }
 
 Common::Error WebFile::Outcome(CURLcode result, bool complete, bool ranged,
@@ -693,9 +805,20 @@ void WebFile::Download(ProgressCallback& callback, const Common::String& name, r
     }
   }
 
+  // A 200 to a resumed range is the whole file, which may have changed since the target's
+  // bytes came: the target starts over, and so does its share of the done counter.
+  std::uint64_t counted = 0;
   Detail::RangeSink sink(
-      *easy_, [&target](const char* data, std::size_t count) { return target.Write(data, count); });
+      *easy_, [&target](const char* data, std::size_t count) { return target.Write(data, count); },
+      [&target, &done, &counted] {
+        target.Truncate(0);
+        target.SeekEnd(0);
+        if (!target.GetLastError().IsSuccess()) return false;
+        done -= std::min(done, counted);
+        return true;
+      });
   const TransferCallbacks callbacks(*easy_, sink, reporter);
+  const RangeHeaders headers(*easy_, sink);
   for (;;) {
     length = target.Size();
     if (length >= size) {
@@ -706,6 +829,7 @@ void WebFile::Download(ProgressCallback& callback, const Common::String& name, r
     target.SeekEnd(0);
     if (!target.GetLastError().IsSuccess()) ThrowSeekFailed(target, __LINE__);
     position_ = static_cast<std::int64_t>(length);
+    counted = length;
     easy_->SetOption(CURLOPT_RANGE, RangeText(length, size - 1).c_str());
     // A retry goes on after what the failed transfer wrote.
     const Attempt attempt = TryTransfer("Download", __LINE__, [&](std::string& effectiveUrl) {

@@ -6,7 +6,8 @@
 // ranged GET kept open across reads; Download writes the whole file into a local one,
 // resuming after what it holds. Every failed transfer is offered to the retry policy; when
 // it refuses, the failure stays as the file's last error (0x40001 with the transfer's error
-// as cause). Only http and https are spoken, also after redirections.
+// as cause). Only http and https are spoken, also after redirections, and an https URL is
+// redirected to https only.
 //
 //   EnterpriseInstaller::WebFile file(url, caFile, proxy, retry);
 //   if (!file.GetLastError().IsSuccess()) ...;  // the probe failed for good
@@ -128,9 +129,12 @@ class WebFile final : public ri_file {
 
 namespace Detail {
 
-// The URL as traces and error fields show it: without user information, query and
-// fragment.
+// The URL as traces and error fields show it: scheme, host, port and path as libcurl reads
+// them; a URL that libcurl refuses is only its scheme and "://…".
 std::string UrlForDisplay(const std::string& url);
+// The scheme in lower case as libcurl reads the URL ("http" when it names none); empty when
+// libcurl refuses the URL.
+std::string UrlScheme(const std::string& url);
 
 }  // namespace Detail
 }  // namespace EnterpriseInstaller

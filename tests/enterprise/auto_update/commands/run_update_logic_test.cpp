@@ -135,8 +135,9 @@ TEST(WaitForUpdateTest, AsksAtMostTheGivenTimesAndWaitsAfterEachMiss) {
   ASSERT_NE(update, nullptr);
   EXPECT_EQ(lookups, 3);
   EXPECT_EQ(waits, (std::vector<std::uint32_t>{10000, 10000}));
-  EXPECT_EQ(TakeLines(),
-            (std::vector<std::string>{"[AutoUpdate] Update is not found in ZAR. Wait for the update."}));
+  EXPECT_EQ(
+      TakeLines(),
+      (std::vector<std::string>{"[AutoUpdate] Update is not found in ZAR. Wait for the update."}));
 }
 
 TEST(RunUpdateLogicTest, WithoutAnUpdateTheRunAsksSixtyTimesTracesAndSucceeds) {
@@ -209,9 +210,9 @@ TEST(OpenTempDirectoryTest, OnlyOnePlainNameBelowVarLibIsAWorkDirectory) {
   std::unique_ptr<i_dir> work = OpenTempDirectory(u"Orvanta");
   EXPECT_EQ(Common::String(work->GetDirPath()), u"/var/lib/Orvanta/");
   EXPECT_EQ(GetInstallerPath(*work), u"/var/lib/Orvanta/linux_agent");
-  for (const Common::String& name : {Common::String(), Common::String(u"."), Common::String(u".."),
-                                     Common::String(u"a/b"), Common::String(u"/"),
-                                     Common::String(u"a\nb"), Common::String(u"a\0b", 3)}) {
+  for (const Common::String& name :
+       {Common::String(), Common::String(u"."), Common::String(u".."), Common::String(u"a/b"),
+        Common::String(u"/"), Common::String(u"a\nb"), Common::String(u"a\0b", 3)}) {
     try {
       OpenTempDirectory(name);
       ADD_FAILURE() << "accepted " << Common::Utf16ToUtf8String(name.c_str());
@@ -236,10 +237,10 @@ struct RunCase {
   Launcher launcher;
   const char* fakeMode;
   int installerExit;
-  std::uint32_t code;          // of the run; 0 for success
-  std::size_t launcherCalls;   // records of the fake
-  std::size_t installerRuns;   // lines "argv:" in the report
-  bool direct;                 // the direct-start line was logged
+  std::uint32_t code;         // of the run; 0 for success
+  std::size_t launcherCalls;  // records of the fake
+  std::size_t installerRuns;  // lines "argv:" in the report
+  bool direct;                // the direct-start line was logged
   // The work directory's name, and the installer's path as the launcher's text quotes it.
   const char* company = "Orvanta";
   const char* quotedInstaller = "'/var/lib/Orvanta/linux_agent'";
@@ -312,6 +313,36 @@ TEST(RunUpdateLogicTest, AFoundUpdateIsFetchedIntoTheWorkDirectoryAndStarted) {
                   "\nuid:0\n";
       }
       EXPECT_EQ(ReadFile(kReport), report);
+    }));
+  }
+}
+
+// A run that is cancelled once its installer is in place, before anything is started.
+class CancelledWhenReady final : public RunUpdateLogic {
+ protected:
+  void OnInstallerReady() override { static_cast<void>(Cancel({})); }
+};
+
+TEST(RunUpdateLogicTest, ACancelAfterTheDownloadStartsNothing) {
+  if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
+  // With a launcher its start is the next; without one the direct start is.
+  for (const Launcher launcher : {Launcher::kFake, Launcher::kAbsent}) {
+    SCOPED_TRACE(launcher == Launcher::kFake ? "launcher" : "no launcher");
+    EXPECT_TRUE(InSandbox(launcher, [&] {
+      setenv(Fake::kModeVariable, "inline0", 1);
+      setenv(Fake::kRecordVariable, kFakeCalls, 1);
+      HttpServer server;
+      const std::string installer = SignedInstaller(0);
+      server.Put("/build/linux_agent", {.body = installer});
+      HostTest::TraceKit::Clear();
+      CancelledWhenReady run;
+      Counted counted;
+      EXPECT_EQ(CodeOfRun(run, counted.Environment(server.Url("/build"))),
+                EnterpriseInstaller::kWebCancelled);
+      EXPECT_EQ(TakeLines(), std::vector<std::string>{FoundLine(server.Url("/build"))});
+      EXPECT_EQ(ReadFile(kInstallerPath), installer);
+      EXPECT_TRUE(Fake::ReadCalls(kFakeCalls).empty());
+      EXPECT_FALSE(std::filesystem::exists(kReport)) << "the installer ran";
     }));
   }
 }

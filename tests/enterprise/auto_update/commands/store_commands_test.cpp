@@ -1,5 +1,5 @@
-// Tests of CreateUpdate, DeleteUpdate and the newest-update lookup against the stand-in
-// object store.
+// Tests of CreateUpdate, DeleteUpdate, the newest-update lookup and the update run's wait
+// against the stand-in object store.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +8,11 @@
 #include "enterprise/auto_update/commands/create_update_logic.h"
 #include "enterprise/auto_update/commands/delete_update_logic.h"
 #include "enterprise/auto_update/commands/factory_addons.h"
+#include "enterprise/auto_update/commands/run_update_logic.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/mek/value_getter.h"
+#include "enterprise/common/vex/command/base_factory.h"
 #include "host/tracekit/test_control.h"
 #include "tests/enterprise/auto_update/commands/update_command_host.h"
 
@@ -96,7 +98,8 @@ TEST(DeleteUpdateLogicTest, DeletesEveryUpdateWithTheSequencedIdAndLogsIt) {
     UpdateCommandHost host;
     for (std::uint64_t i = 0; i < 3; ++i) {
       Mek::MutableUnit stored(*Update(id, 1, 1, u"27"), Memory());
-      stored["ID"]["ID"].Put(Memory()->CreateGuid(Common::Guid{{static_cast<unsigned char>(i + 1)}}));
+      stored["ID"]["ID"].Put(
+          Memory()->CreateGuid(Common::Guid{{static_cast<unsigned char>(i + 1)}}));
       host.Store().Seed(*stored.GetShared());
     }
     host.Store().Seed(*Update(8, 1, 1, u"27"));
@@ -129,9 +132,7 @@ TEST(DeleteUpdateLogicTest, AnIdThatWasNeverSetOrIsNoQwordIsRefusedBeforeAnyRequ
        },
        {0x1350016, 0xFA0018}},
       {"a dword",
-       [](Mek::MutableUnit& argument) {
-         argument["SequencedID"].Put(Memory()->CreateDword(7));
-       },
+       [](Mek::MutableUnit& argument) { argument["SequencedID"].Put(Memory()->CreateDword(7)); },
        {0x1350016, 0xFA0018, 0xFA000A}},
   };
   for (const Case& c : cases) {
@@ -162,6 +163,31 @@ TEST(UpdateCommandsTest, AMissingRegistryFailsBeforeThePostOfficeIsAsked) {
     EXPECT_EQ(host.registry.GetQueryCount(272), postOfficeQueries);
     EXPECT_TRUE(host.Store().GetOperations().empty());
   }
+}
+
+// A run whose waits between lookups are recorded and end as stopped.
+class WaitRecordingRun final : public RunUpdateLogic {
+ public:
+  static inline std::vector<std::uint32_t> waits;
+
+ protected:
+  bool WaitForStop(std::uint32_t milliseconds) override {
+    waits.push_back(milliseconds);
+    return true;
+  }
+};
+
+TEST(RunUpdateLogicTest, TheRunWaitsTenSecondsAfterALookupThatFoundNothing) {
+  UpdateCommandHost host;
+  Vex::Factories::Basic<WaitRecordingRun> factory({RunUpdateTypeId(), "default_queue", 0, u""});
+  factory.SetHostServices(&host.registry);
+  std::unique_ptr<Vex::Command> command;
+  ASSERT_TRUE(factory.CreateCommand(*Dto::Empty(Memory()).ExportUnit(), command).IsSuccess());
+  WaitRecordingRun::waits.clear();
+  HostAgent::ActivityContext context(&host.registry);
+  EXPECT_TRUE(command->Execute(context).IsSuccess());
+  EXPECT_EQ(WaitRecordingRun::waits, std::vector<std::uint32_t>{10000});
+  EXPECT_EQ(host.Store().GetOperations().size(), 1u);
 }
 
 TEST(DeleteUpdateLogicTest, ThePatternNamesTheTypeAndTheSequencedIdOnly) {

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -288,6 +290,130 @@ TEST(CreateProcessTest, MergedErrorNeedsNoSinkOfItsOwn) {
   parameters.StdErrToStdOut = true;
   EXPECT_EQ(CreateProcess(parameters)->Wait(), 0);
   EXPECT_EQ(sink->data, "out\nerr\n");
+}
+
+// Runs `body` in a forked copy of this test process, where it may close or open descriptors
+// freely; its text (empty when all went well) comes back through a pipe.
+std::string InForkedTestProcess(const std::function<std::string()>& body) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    std::string text;
+    try {
+      text = body();
+    } catch (const Common::Error& error) {
+      text = "error " + std::to_string(error.GetCode());
+    }
+    const ssize_t ignored = write(report[1], text.data(), text.size());
+    static_cast<void>(ignored);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t count; (count = read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (test process failed)";
+  return text;
+}
+
+TEST(CreateProcessTest, StartsAreSoundWhileTheHostHasItsStandardHandlesClosed) {
+  const FileTest::ScratchDir scratch;
+  const std::string merged = scratch / "merged";
+  const std::string result = InForkedTestProcess([&]() -> std::string {
+    close(0);
+    close(1);
+    close(2);
+    std::string failures;
+    // A missing program whose output goes nowhere still fails its start.
+    Parameters missing;
+    missing.Arguments = {u"/no/such/program"};
+    missing.StdOut.Mode = StreamMode::Null;
+    try {
+      const int code = CreateProcess(missing)->Wait();
+      failures += "missing program started, wait gave " + std::to_string(code) + "; ";
+    } catch (const Common::Error& error) {
+      if (error.GetCode() != kStartFailed) failures += "missing program: other error; ";
+    }
+    // The standard error merged into a file reaches it.
+    Parameters mergedIntoFile;
+    mergedIntoFile.Arguments = {u"/bin/sh", u"-c", u"echo out; echo err >&2"};
+    mergedIntoFile.StdOut = {StreamMode::File, Common::StringFromUtf8(merged.c_str()), {}};
+    mergedIntoFile.StdErrToStdOut = true;
+    if (CreateProcess(mergedIntoFile)->Wait() != 0) failures += "merged start failed; ";
+    if (ReadFile(merged) != "out\nerr\n") failures += "merged file: " + ReadFile(merged) + "; ";
+    // Piped output and null handles take exactly their planned places.
+    auto sink = std::make_shared<RecordingSink>();
+    Parameters piped;
+    piped.Arguments = {u"/bin/sh", u"-c", u"echo piped; read x || echo no-input >&2"};
+    piped.StdIn.Mode = StreamMode::Null;
+    piped.StdOut = {StreamMode::Pipe, u"", sink};
+    piped.StdErrToStdOut = true;
+    if (CreateProcess(piped)->Wait() != 0) failures += "piped start failed; ";
+    if (sink->data != "piped\nno-input\n") failures += "piped output: " + sink->data + "; ";
+    return failures;
+  });
+  EXPECT_EQ(result, "");
+}
+
+TEST(CreateProcessTest, TheProgramSeesOnlyItsStandardHandlesOfWhatTheParentHasOpen) {
+  const std::string result = InForkedTestProcess([]() -> std::string {
+    // Inheritable descriptors 3 to 7 and 900, as a careless host might hold them.
+    const int null = open("/dev/null", O_RDWR);
+    for (const int descriptor : {3, 4, 5, 6, 7, 900}) {
+      if (descriptor != null && dup2(null, descriptor) == -1) return "dup2 failed";
+    }
+    auto sink = std::make_shared<RecordingSink>();
+    Parameters parameters;
+    parameters.Arguments = {u"/bin/ls", u"-1", u"/proc/self/fd"};
+    parameters.Environment[u"LC_ALL"] = u"C";
+    parameters.StdIn.Mode = StreamMode::Null;
+    parameters.StdOut = {StreamMode::Pipe, u"", sink};
+    parameters.StdErr.Mode = StreamMode::Null;
+    if (CreateProcess(parameters)->Wait() != 0) return "ls failed";
+    // 3 is the listing's own directory, opened at the lowest free place.
+    return sink->data == "0\n1\n2\n3\n" ? "" : "seen: " + sink->data;
+  });
+  EXPECT_EQ(result, "");
+}
+
+TEST(CreateProcessTest, ABareNameRunsNoFileOfTheWorkingDirectory) {
+  const FileTest::ScratchDir scratch;
+  const std::string probe = scratch.WriteFile("wendrel-bare-name-probe", "#!/bin/sh\ntouch ran\n");
+  std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* label;
+    const char16_t* path;  // null: the parent's PATH
+  } const cases[] = {
+      {"parent's PATH", nullptr},
+      {"empty PATH entry", u":/bin"},
+      {"relative PATH entry", u".:/bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Parameters parameters;
+    parameters.Arguments = {u"wendrel-bare-name-probe"};
+    parameters.WorkingDirectory = Common::StringFromUtf8(scratch.Path().c_str());
+    if (c.path != nullptr) parameters.Environment[u"PATH"] = c.path;
+    try {
+      CreateProcess(parameters)->Wait();
+      ADD_FAILURE() << "started";
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(FailureOf(error),
+                (StartFailure{kStartFailed, "GetResultFromPipe", "[wendrel-bare-name-probe]",
+                              "execvp", "<none>", ENOENT, Common::kPosixErrorCode}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "ran"));
+    EXPECT_TRUE(NoChildLeft());
+  }
 }
 
 TEST(ChildStatusRecordTest, HoldsErrnoInTheLowAndTheStepInTheHighHalf) {

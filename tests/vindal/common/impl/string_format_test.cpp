@@ -57,6 +57,20 @@ TEST(StringFormatTest, FillsPlaceholdersNumberByNumber) {
       {u"{0,currency,2}", {u"3.14159"}, u"3.14", nullptr},
       {u"{0,currency,2}", {u"3.1"}, u"3.1", nullptr},
       {u"{0,currency}", {u"3.14159"}, u"3.14159", nullptr},
+      // Precisions at the edges of their range cut nothing off and wrap nothing around.
+      {u"{0,currency,0}", {u"3.14159"}, u"3.14159", nullptr},
+      {u"{0,currency,4294967296}", {u"3.14159"}, u"3.14159", nullptr},
+      {u"{0,currency,18446744073709551614}", {u"3.14159"}, u"3.14159", nullptr},
+      {u"{0,currency,18446744073709551615}", {u"3.14159"}, u"3.14159", nullptr},
+      {u"{1,currency,{0}}", {u"18446744073709551615", u"3.14159"}, u"3.14159", nullptr},
+      {u"{0,bytesize,4294967296}",
+       {u"1536"},
+       u"1.5 " + Unit(MessageKey::StringFormatUnitKiB),
+       nullptr},
+      {u"{0,bytesize,18446744073709551615}",
+       {u"1536"},
+       u"1.5 " + Unit(MessageKey::StringFormatUnitKiB),
+       nullptr},
   };
   for (const auto& c : cases) {
     Common::Testing::AssertionRecorder recorder;

@@ -351,6 +351,9 @@ TEST(WebFileOptionsTest, ConnectingGivesUpAfter30SecondsAndOnlyTheWebIsSpoken) {
   EXPECT_EQ(recorded.numbers[CURLOPT_MAXREDIRS], 10);
   EXPECT_EQ(recorded.texts[CURLOPT_PROTOCOLS_STR], "http,https");
   EXPECT_EQ(recorded.texts[CURLOPT_REDIR_PROTOCOLS_STR], "http,https");
+  // A stalled transfer ends: less than 1 byte per second for 20 seconds.
+  EXPECT_EQ(recorded.numbers[CURLOPT_LOW_SPEED_LIMIT], 1);
+  EXPECT_EQ(recorded.numbers[CURLOPT_LOW_SPEED_TIME], 20);
 }
 
 TEST_F(WebFileTest, AShortAnswerIsAFailedTransferNeverAShortRead) {
@@ -374,6 +377,25 @@ TEST_F(WebFileTest, AShortAnswerIsAFailedTransferNeverAShortRead) {
   EXPECT_EQ(Chain(error),
             (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
   EXPECT_STREQ(error.GetHead()->function, "Read");
+}
+
+TEST_F(WebFileTest, AnHttpsUrlIsRedirectedToHttpsOnly) {
+  HttpServer secure({.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key"});
+  server_.Put("/file", {.body = "clear"});
+  secure.Put("/file", {.body = "secure"});
+  secure.Put("/to-clear", {.status = 302, .location = server_.Url("/file")});
+  secure.Put("/to-secure", {.status = 302, .location = "/file"});
+  server_.Put("/up", {.status = 302, .location = secure.Url("/file")});
+
+  Opened downgraded = Open(secure.Url("/to-clear"), {}, kPki + "/ca.pem");
+  EXPECT_EQ(Chain(downgraded.file->GetLastError()),
+            (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+  EXPECT_TRUE(server_.Requests().empty()) << "a request went out in clear text";
+  for (const std::string& url : {secure.Url("/to-secure"), server_.Url("/up")}) {
+    Opened opened = Open(url, {}, kPki + "/ca.pem");
+    ASSERT_TRUE(opened.file->GetLastError().IsSuccess()) << url;
+    EXPECT_EQ(ReadAll(*opened.file, 100), "secure") << url;
+  }
 }
 
 TEST_F(WebFileTest, CertificatesOfTheCaFileAndTheServersAddressAreRequired) {
@@ -469,12 +491,12 @@ TEST_F(WebFileTest, TheSignedCheckStreamsTheFileThroughEveryServerMisbehaviour) 
       {"overlong range, given up", {.rangeSurplus = 10}, {}, {all}, CURLE_RANGE_ERROR},
       // The resumed request is answered from 10 bytes before the byte reached, then right.
       {"misplaced range after a cut",
-       {.cutAfter = 100000, .rangeShift = 10, .misbehaviours = 2},
+       {.cutAfter = 100000, .rangeShift = -10, .misbehaviours = 2},
        {true, true},
        {all, rest, rest},
        CURLE_OK},
       {"misplaced range after a cut, given up",
-       {.cutAfter = 100000, .rangeShift = 10, .misbehaviours = 2},
+       {.cutAfter = 100000, .rangeShift = -10, .misbehaviours = 2},
        {true},
        {all, rest},
        CURLE_RANGE_ERROR},
@@ -556,7 +578,7 @@ TEST_F(WebFileTest, ARangeAnsweredFromAnotherOffsetIsAFailedTransfer) {
   const std::string body = Bytes(20000);
   for (const bool retried : {false, true}) {
     SCOPED_TRACE(retried ? "retried" : "given up");
-    server_.Put("/file", {.body = body, .rangeShift = 10, .misbehaviours = 1});
+    server_.Put("/file", {.body = body, .rangeShift = -10, .misbehaviours = 1});
     Opened opened = Open(server_.Url("/file"), {retried});
     WebFile& file = *opened.file;
     file.Seek(1000);
@@ -653,11 +675,45 @@ TEST_F(DownloadTest, ACutTransferIsResumedAfterWhatItWrote) {
   EXPECT_EQ(done_, 200000u);
 }
 
-TEST_F(DownloadTest, AResumeFromARangeIgnoringServerSkipsWhatTheTargetHolds) {
+TEST_F(DownloadTest, AResumeAnsweredWithTheWholeFileStartsTheTargetOver) {
+  // The server sends the whole file, which may have changed since the target got its bytes.
   server_.Put("/file", {.body = body_, .ignoreRanges = true});
-  const auto target = TargetHolding(body_.substr(0, 123456));
+  const auto target = TargetHolding(std::string(123456, 'x'));
   Download(*target, 200000);
   EXPECT_EQ(Content(*target), body_);
+  EXPECT_EQ(done_, 200000u);
+  EXPECT_EQ(progress_.percents.back(), 100u);
+  EXPECT_EQ(server_.Requests(), std::vector<RequestRecord>{Get("/file", "123456-199999")});
+}
+
+TEST_F(DownloadTest, AnAnswerForAnotherRangeFailsTheTransferBeforeAnyByteIsWritten) {
+  const std::string held = body_.substr(0, 1000);
+  for (const std::int64_t shift : {-1000, 1}) {
+    SCOPED_TRACE(shift);
+    // Retried once: the second answer is sound.
+    server_.Put("/file", {.body = body_, .rangeShift = shift, .misbehaviours = 1});
+    server_.ClearRequests();
+    Opened retried = Open(server_.Url("/file"), {true});
+    server_.ClearRequests();
+    auto target = TargetHolding(held);
+    retried.file->Download(progress_, u"file", *target, 200000, done_, cancel_);
+    EXPECT_EQ(Content(*target), body_);
+    EXPECT_EQ(server_.Requests(), (std::vector<RequestRecord>{Get("/file", "1000-199999"),
+                                                              Get("/file", "1000-199999")}));
+    EXPECT_EQ(retried.retry->urls, std::vector<std::string>{server_.Url("/file")});
+
+    // Refused: the failure stays and the target holds what it held.
+    server_.Put("/file", {.body = body_, .rangeShift = shift, .misbehaviours = 1});
+    Opened refused = Open(server_.Url("/file"));
+    target = TargetHolding(held);
+    refused.file->Download(progress_, u"file", *target, 200000, done_, cancel_);
+    const Common::Error& error = refused.file->GetLastError();
+    EXPECT_EQ(Chain(error),
+              (std::vector<std::uint32_t>{kReadFailed, kWebTransferFailed, kWebLibcurlError}));
+    ASSERT_NE(error.GetHead(), nullptr);
+    EXPECT_STREQ(error.GetHead()->function, "Download");
+    EXPECT_EQ(Content(*target), held);
+  }
 }
 
 TEST_F(DownloadTest, ATargetThatTakesNoMoreFailsTheTransferAndStopsItsRetry) {
@@ -834,10 +890,18 @@ TEST(WebFileUrlTest, DisplayedUrlsLoseUserInformationQueryAndFragment) {
   } cases[] = {
       {"https://u:p@host:8443/a/b?x=1#f", "https://host:8443/a/b"},
       {"http://host/path", "http://host/path"},
-      {"http://host?q", "http://host"},
-      {"http://a@b@host/p@q", "http://host/p@q"},
-      {"host/p?q", "host/p"},
+      {"http://host?q", "http://host/"},
+      {"http://[::1]:8080/x?t=secret", "http://[::1]:8080/x"},
+      {"host/p?q", "http://host/p"},
       {"", ""},
+      // User information that holds a character ending an authority elsewhere: libcurl
+      // refuses the URL, and nothing of it but the scheme is shown.
+      {"http://user:pa/ss@host/build", "http://\u2026"},
+      {"http://user:pa?ss@host/build", "http://\u2026"},
+      {"http://user:pa#ss@host/build", "http://\u2026"},
+      {"http://a@b@host/p@q", "http://\u2026"},
+      {"https://u:p@host:99999/x", "https://\u2026"},
+      {"u:p@h://x", "://\u2026"},
   };
   for (const auto& c : cases) EXPECT_EQ(Detail::UrlForDisplay(c.url), c.shown) << c.url;
 }

@@ -1,0 +1,27 @@
+// The byte range that a "content-range" header of a 206 answer names, and its check against the
+// range that was asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace EnterpriseInstaller {
+
+// "bytes first-last/total" (total may be "*"), first <= last < total.
+struct ContentRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::optional<std::uint64_t> total;  // absent for "*"
+};
+
+// The range of a header value, white space around it allowed and the unit in any letter case;
+// nothing for any other form, multipart answers included.
+std::optional<ContentRange> ParseContentRange(std::string_view value);
+
+// Whether a 206 answer with this header value serves the range of `length` bytes asked for at
+// `offset`: it starts there and holds no byte beyond it. A shorter range matches; what it
+// lacks is a short transfer.
+bool ContentRangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t length);
+
+}  // namespace EnterpriseInstaller
