@@ -222,6 +222,9 @@ void PerformAssignStrategy::Apply(Modification::ArrayValue& target,
 
 void Assign(Modification::Unit& target, const View::Unit& source,
             const Construction::UnitFactory& factory) {
+  // A unit into itself is outside the contract, but the copier would walk the very array
+  // that it grows: nothing to do is the harmless answer.
+  if (static_cast<const View::Unit*>(&target) == &source) return;
   CheckPair(target, source, 0);
   PerformAssignStrategy strategy(factory);
   BinaryValueOperation::Dispatch(strategy, target, source);

@@ -51,17 +51,13 @@ class LockAcquisitionHandler final : public Locking::Acquirer {
   // True for the first answer only, which gets the targets; a later one is traced.
   bool TakeTargets(std::shared_ptr<Locking::HeldLock>*& place, Async::ActionHandler*& handler) {
     if (answered_.exchange(true, std::memory_order_acq_rel)) {
-      Common::TraceText(kDroppedAnswerTraceLevel, kFacility, kDroppedAnswerCode,
-                        kDroppedAnswerText);
+      Common::TraceText(kDroppedAnswerTraceLevel, 0, 0, kDroppedAnswerText);
       return false;
     }
     place = std::exchange(place_, nullptr);
     handler = std::exchange(handler_, nullptr);
     return true;
   }
-
-  static constexpr std::uint16_t kFacility = kLockNotAcquired >> 16;
-  static constexpr std::uint16_t kDroppedAnswerCode = kLockNotAcquired & 0xFFFF;
 
   std::atomic<bool> answered_{false};
   std::shared_ptr<Locking::HeldLock>* place_;

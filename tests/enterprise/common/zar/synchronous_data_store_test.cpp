@@ -134,6 +134,20 @@ TEST_P(SynchronousDataStoreTest, ReaderFailureFailsTheReportAndSkipsTheRest) {
   }
 }
 
+// The caller's reader lived in a scope that has ended by then.
+TEST_P(SynchronousDataStoreTest, ObjectHandedAfterTheReportCompletedReachesNoReader) {
+  postOffice_.objects = {ZarTest::DwordObject("N", 1)};
+  const SynchronousDataStore store(&postOffice_, &registry_);
+  Units read;
+  {
+    ObjectsReader<Units> reader(factory_, read);
+    store.Report({}, ViewSpec{}, reader);
+  }
+  ASSERT_EQ(read.size(), 1U);
+  postOffice_.ReadLate(*ZarTest::DwordObject("N", 2));
+  EXPECT_EQ(read.size(), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Completion, SynchronousDataStoreTest,
                          ::testing::Values(Completion::kInline, Completion::kWorker),
                          ZarTest::CompletionName());
