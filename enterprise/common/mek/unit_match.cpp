@@ -419,6 +419,10 @@ bool MatchAt(const View::Unit& source, const View::Unit& pattern, std::uint32_t 
 }  // namespace
 
 bool Match(const View::Unit& source, const View::Unit& pattern) {
+  // Arguments are compared deep ("In", "IncludedInArray", the trait tests) and patterns
+  // descend: both trees are bounded first, whatever kinds they nest.
+  Detail::EnsureNestingWithinLimit(source, ERROR_LOCATION_AT("Match", __LINE__));
+  Detail::EnsureNestingWithinLimit(pattern, ERROR_LOCATION_AT("Match", __LINE__));
   return MatchAt(source, pattern, 0);
 }
 

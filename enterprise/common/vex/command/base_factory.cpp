@@ -10,6 +10,7 @@
 #include "core/common/trace_level_error.h"
 #include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/runtime/service_holder.h"
 #include "enterprise/common/vex/command/command_errors.h"
 #include "enterprise/common/vex/command/foreign_exception.h"
@@ -46,6 +47,8 @@ Common::Error BaseCommandFactory::CreateCommand(const Mek::View::Unit& argument,
       // A host may give no unit factory: that refuses the command instead of copying
       // through null.
       const Mek::Construction::UnitFactory* factory = GetUnitFactory();
+      // The host's argument is bounded in depth before the recursive copy.
+      Mek::Detail::EnsureNestingWithinLimit(argument, ERROR_LOCATION_AT("CreateCommand", __LINE__));
       logic->SetArgument(Mek::Util::CopyUnit(argument, Mek::Util::CheckUnitFactory(factory)),
                          factory);
       command = std::move(logic);

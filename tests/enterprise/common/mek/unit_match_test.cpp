@@ -67,10 +67,11 @@ constexpr Site kNilUnknown{
 constexpr Site kToMissing{
     kDataAccessorUnitMissingErrorCode, kAccessorFile, kAccessorBase, "EnsureUnitIsValid", 0,
     "No unit was found for 'To'. ",    "$module"};
+// Both trees are bounded before the match starts.
 constexpr Site kTooDeep{kNestingTooDeepErrorCode,
                         kMatchFile,
                         kMatchBase,
-                        "MatchNested",
+                        "Match",
                         0,
                         "The units are nested more than 256 levels deep.",
                         "TraceLevel,$module"};
@@ -323,8 +324,9 @@ TEST(MatchTest, CasesGiveTheirResultOrError) {
        Raises(kTooDeep)},
       {"Not 256 deep", Nil(), Chain("Not", kMaxNestingDepth), kTrue},
       {"Not 257 deep", Nil(), Chain("Not", kMaxNestingDepth + 1), Raises(kTooDeep)},
-      {"Or 256 deep", Nil(), Chain("Or", kMaxNestingDepth), kTrue},
-      {"Or 257 deep", Nil(), Chain("Or", kMaxNestingDepth + 1), Raises(kTooDeep)},
+      // Each "Or" nests its argument in an array: two levels of units per pattern level.
+      {"Or 128 deep", Nil(), Chain("Or", kMaxNestingDepth / 2), kTrue},
+      {"Or 129 deep", Nil(), Chain("Or", kMaxNestingDepth / 2 + 1), Raises(kTooDeep)},
   };
   for (const Case& c : cases) Expect(c);
 }
