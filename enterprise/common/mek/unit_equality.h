@@ -23,6 +23,10 @@ bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeV
 
 namespace Detail {
 
+// AreUnitsEqual of two trait values, each pair compared once within the outermost
+// comparison (trait_value_memo.h).
+bool AreTraitValuesEqual(const View::Unit& left, const View::Unit& right);
+
 // The first trait of `traits` named like `trait` whose value equals its value, or null.
 const View::Trait* FindEqualTrait(const View::Traits& traits, const View::Trait& trait);
 
