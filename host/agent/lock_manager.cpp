@@ -95,6 +95,10 @@ LockManager::~LockManager() {
 
 std::shared_ptr<Locking::Lock> LockManager::CreateLock(const Common::String& resource) {
   Record("create " + Narrow(resource));
+  {
+    std::lock_guard lock(mutex_);
+    if (Contains(missingLocks_, resource)) return nullptr;
+  }
   return std::make_shared<LockImpl>(*this, resource);
 }
 
@@ -110,6 +114,7 @@ std::shared_ptr<Locking::Acquisition> LockManager::Acquire(
   request->acquirer = std::move(acquirer);
   std::lock_guard lock(mutex_);
   events_.push_back("acquire " + Narrow(name));
+  lastAcquirers_[name] = request->acquirer;
   const auto refusal = refusals_.find(++acquisitions_);
   if (refusal != refusals_.end()) {
     request->answered = true;
@@ -140,9 +145,13 @@ void LockManager::Cancel(const std::shared_ptr<Request>& request) {
   std::lock_guard lock(mutex_);
   events_.push_back("cancel " + Narrow(request->name));
   if (request->answered) return;
-  request->answered = true;
   auto& queue = waiting_[request->name];
   queue.erase(std::remove(queue.begin(), queue.end(), request), queue.end());
+  if (grantCancelled_) {
+    Grant(request);
+    return;
+  }
+  request->answered = true;
   Post([acquirer = request->acquirer] {
     acquirer->OnError(u"cancelled", Common::Error(kLockCancelled, "the acquisition is cancelled",
                                                   ERROR_LOCATION));
@@ -153,6 +162,7 @@ void LockManager::Release(const Common::String& name) {
   std::lock_guard lock(mutex_);
   events_.push_back("release " + Narrow(name));
   if (Contains(failingReleases_, name)) throw Failure("the lock cannot be released");
+  if (Contains(foreignReleases_, name)) throw std::runtime_error("the lock cannot be released");
   held_[name] = false;
   auto& queue = waiting_[name];
   if (!queue.empty()) {
@@ -165,6 +175,7 @@ void LockManager::Release(const Common::String& name) {
 void LockManager::CheckGetName(const Common::String& name) {
   std::lock_guard lock(mutex_);
   if (Contains(failingNames_, name)) throw Failure("the lock has no name");
+  if (Contains(foreignNames_, name)) throw std::runtime_error("the lock has no name");
 }
 
 void LockManager::Post(std::function<void()> answer) {
@@ -199,6 +210,39 @@ void LockManager::FailRelease(const Common::String& name) {
 void LockManager::FailGetName(const Common::String& name) {
   std::lock_guard lock(mutex_);
   failingNames_.push_back(name);
+}
+
+void LockManager::FailReleaseForeign(const Common::String& name) {
+  std::lock_guard lock(mutex_);
+  foreignReleases_.push_back(name);
+}
+
+void LockManager::FailGetNameForeign(const Common::String& name) {
+  std::lock_guard lock(mutex_);
+  foreignNames_.push_back(name);
+}
+
+void LockManager::CreateNoLock(const Common::String& name) {
+  std::lock_guard lock(mutex_);
+  missingLocks_.push_back(name);
+}
+
+void LockManager::GrantCancelledAcquisitions() {
+  std::lock_guard lock(mutex_);
+  grantCancelled_ = true;
+}
+
+void LockManager::AnswerAgain(const Common::String& name) {
+  std::shared_ptr<Locking::Acquirer> acquirer;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back("again " + Narrow(name));
+    acquirer = lastAcquirers_[name];
+  }
+  if (!acquirer) return;
+  std::shared_ptr<Locking::HeldLock> held = std::make_shared<HeldLockImpl>(*this, name);
+  acquirer->OnAcquired(held);
+  acquirer->OnError(u"again", Failure("the lock is answered again"));
 }
 
 std::shared_ptr<Locking::HeldLock> LockManager::Hold(const Common::String& name) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,17 @@ class LockManager : public Locking::LockManager {
   // GetName.
   void FailRelease(const Common::String& name);
   void FailGetName(const Common::String& name);
+  // The same with a std::runtime_error, which a host may throw as well.
+  void FailReleaseForeign(const Common::String& name);
+  void FailGetNameForeign(const Common::String& name);
+  // CreateLock answers null for that name, as a broken host may.
+  void CreateNoLock(const Common::String& name);
+  // From now on a cancelled acquisition that still waits is granted instead of refused.
+  void GrantCancelledAcquisitions();
+  // Answers the last acquirer of `name` once more, on the calling thread, with OnAcquired
+  // and then OnError, as a host that breaks its contract does; the acquirer is kept from
+  // its acquisition on.
+  void AnswerAgain(const Common::String& name);
   // Takes the lock for the test as another activity would, or null when it is taken.
   std::shared_ptr<Locking::HeldLock> Hold(const Common::String& name);
   // Blocks until `count` acquisitions of `name` wait behind its holder; false only after a
@@ -82,6 +94,11 @@ class LockManager : public Locking::LockManager {
   std::map<std::size_t, Common::String> refusals_;
   std::vector<Common::String> failingReleases_;
   std::vector<Common::String> failingNames_;
+  std::vector<Common::String> foreignReleases_;
+  std::vector<Common::String> foreignNames_;
+  std::vector<Common::String> missingLocks_;
+  bool grantCancelled_ = false;
+  std::map<Common::String, std::shared_ptr<Locking::Acquirer>> lastAcquirers_;
   std::map<Common::String, bool> held_;
   std::map<Common::String, std::deque<std::shared_ptr<Request>>> waiting_;
   std::deque<std::function<void()>> answers_;

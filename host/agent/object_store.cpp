@@ -271,8 +271,9 @@ std::shared_ptr<Async::Job> ObjectStore::State::Start(
     mode = state->mode;
     if (mode == StoreCompletion::kWorker) state->queue.push_back(request);
     if (mode == StoreCompletion::kDelayed) state->held.push_back(request);
+    // Under the lock: a woken test may end the store, and the state with it, at once.
+    state->changed.notify_all();
   }
-  state->changed.notify_all();
   if (mode == StoreCompletion::kInline) request->Run();
   return request;
 }
@@ -467,8 +468,8 @@ void ObjectStore::SetCompletion(StoreCompletion mode) {
       for (auto& request : state_->held) state_->queue.push_back(std::move(request));
       state_->held.clear();
     }
+    state_->changed.notify_all();
   }
-  state_->changed.notify_all();
 }
 
 StoreCompletion ObjectStore::GetCompletion() const {
@@ -507,8 +508,8 @@ std::size_t ObjectStore::ReleaseHeld(std::size_t count) {
       state_->queue.push_back(std::move(held.front()));
       held.pop_front();
     }
+    state_->changed.notify_all();
   }
-  state_->changed.notify_all();
   return released;
 }
 

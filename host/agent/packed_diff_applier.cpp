@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enterprise/common/mek/item_processor.h"
+#include "enterprise/common/mek/unit_compare.h"
 #include "host/agent/object_store_control.h"
 #include "host/agent/unit_values.h"
 #include "host/mek/host_units.h"
@@ -46,12 +47,19 @@ bool IsMarked(const View::Unit& unit, const Mek::Name& marker) {
   return Units::KindOf(unit) == Mek::kNil && Units::HasMarker(unit, marker);
 }
 
-// Drops every trait of `unit` named `name` whose value equals `value`.
+// The trait the difference names by its value: the same under the model's order, which is
+// how the object's trait set tells its traits apart. IEEE equality would never find a value
+// that holds a NaN.
+bool IsSameTraitValue(const View::Unit& held, const View::Unit& named) {
+  return Mek::Util::Compare(held, named) == 0;
+}
+
+// Drops every trait of `unit` named `name` whose value is `value`.
 void RemoveTrait(Construction::Unit& unit, const Mek::Name& name, const View::Unit& value) {
   std::vector<UnitPtr> kept;
   bool removed = false;
   auto sort = [&](const View::Trait& trait) {
-    if (Units::AreEqual(trait.GetValue(), value, true)) {
+    if (IsSameTraitValue(trait.GetValue(), value)) {
       removed = true;
     } else {
       kept.push_back(HostMek::CopyUnit(trait.GetValue()));
@@ -89,7 +97,7 @@ void ApplyTraits(const View::Unit& old, const View::Unit& diff, Construction::Un
     } else if (IsMarked(*previous, kAdded)) {
       bool present = false;
       auto find = [&](const View::Trait& existing) {
-        present = Units::AreEqual(existing.GetValue(), *next, true);
+        present = IsSameTraitValue(existing.GetValue(), *next);
         return present;
       };
       auto processor = Mek::MakeItemProcessor<const View::Trait>(find);
@@ -103,6 +111,36 @@ void ApplyTraits(const View::Unit& old, const View::Unit& diff, Construction::Un
 }
 
 UnitPtr Apply(const View::Unit& old, const View::Unit& diff, bool root, int depth);
+
+bool IsMarkerName(const Mek::Name& name) {
+  for (const Mek::Name& marker : {kPackedDiff, kEmptyDiff, kTraitsOnlyDiff, kFullElementCopy,
+                                  kFixedTraitedFullCopy, kFullDiff, kAdded, kRemoved}) {
+    if (name == marker) return true;
+  }
+  return false;
+}
+
+// Whether anything below a composite's top carries a marker of the format: a new value
+// never does (the plug-in refuses such values), a composite part does.
+bool CarriesMarkers(const View::Unit& composite) {
+  std::vector<const View::Unit*> pending;
+  for (const View::Property* property : Units::PropertiesOf(composite)) {
+    pending.push_back(&property->GetValue());
+  }
+  while (!pending.empty()) {
+    const View::Unit& unit = *pending.back();
+    pending.pop_back();
+    for (const View::Trait* trait : Units::TraitsOf(unit)) {
+      if (IsMarkerName(trait->GetName())) return true;
+      pending.push_back(&trait->GetValue());
+    }
+    for (const View::Property* property : Units::PropertiesOf(unit)) {
+      pending.push_back(&property->GetValue());
+    }
+    for (const View::Unit* item : Units::ItemsOf(unit)) pending.push_back(item);
+  }
+  return false;
+}
 
 // O's properties, with those the composite part names removed, added or changed.
 UnitPtr ApplyComposite(const View::Unit& old, const View::Unit& diff, int depth) {
@@ -146,6 +184,9 @@ UnitPtr Apply(const View::Unit& old, const View::Unit& diff, bool root, int dept
     result = Units::CopyWithoutTraits(old);
   } else if (part != nullptr && Units::CompositeOf(old) != nullptr) {
     result = ApplyComposite(old, diff, depth);
+  } else if (part != nullptr && CarriesMarkers(diff)) {
+    // A composite part made against a composite: it does not fit this object.
+    Refuse("the difference was made for a composite and the object is none");
   } else {
     result = Units::CopyWithoutTraits(diff);
   }

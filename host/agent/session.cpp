@@ -13,7 +13,7 @@
 
 #include "core/common/guid.h"
 #include "core/common/string_utils.h"
-#include "enterprise/common/vex/command/command.h"
+#include "ext/include/vex/command.h"
 #include "ext/include/vex/factory_addon.h"
 #include "host/agent/activity_context.h"
 #include "host/agent/addon_queries.h"

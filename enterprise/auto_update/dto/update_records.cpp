@@ -82,10 +82,11 @@ std::string ReadText(const Mek::BaseObject& record, const Mek::Name& name) {
     return {};
   }
   try {
-    Common::String text;
+    // The whole text: the deserializer refuses one that holds a NUL rather than cut it.
+    std::string text;
     Mek::Serialization::CreateDeserializer(&property->GetValue(), 0, &factory)
         ->Load(Mek::Serialization::ElementTag("Root"), text);
-    return Common::Utf16ToUtf8String(text.c_str());
+    return text;
   } catch (const Common::Error& error) {
     handler.PropertyProcessingError(name, error);
     return {};

@@ -150,7 +150,7 @@ void LazyBarrier::BarrierJob::RegisterWait(ActionHandler& handler, bool cancelli
 LazyBarrier::LazyBarrier() = default;
 
 LazyBarrier::~LazyBarrier() {
-  if (!job_) return;
+  if (!HoldsJob()) return;
   auto cancelAndWait = [this](ActionHandler& handler) { return CancelAndWait(handler); };
   Detail::ActionAdaptor<decltype(cancelAndWait)> action(cancelAndWait, EmptyData());
   JobControl control;
@@ -159,25 +159,39 @@ LazyBarrier::~LazyBarrier() {
   waiting.Wait(nullptr);
 }
 
+bool LazyBarrier::HoldsJob() const {
+  std::lock_guard lock(mutex_);
+  return job_ != nullptr;
+}
+
 Common::Error LazyBarrier::Add(Action& action) {
-  if (!job_) job_ = std::make_shared<BarrierJob>();
-  const std::shared_ptr<BarrierJob> job = job_;
+  std::shared_ptr<BarrierJob> job;
+  {
+    std::lock_guard lock(mutex_);
+    if (!job_) job_ = std::make_shared<BarrierJob>();
+    job = job_;
+  }
   return job->Add(action);
 }
 
 std::shared_ptr<Job> LazyBarrier::Wait(ActionHandler& handler) {
-  std::shared_ptr<BarrierJob> job = std::move(job_);
+  std::shared_ptr<BarrierJob> job = TakeJob();
   if (!job) return CompleteImmediately(handler);
   job->RegisterWait(handler, false);
   return job;
 }
 
 std::shared_ptr<Job> LazyBarrier::CancelAndWait(ActionHandler& handler) {
-  std::shared_ptr<BarrierJob> job = std::move(job_);
+  std::shared_ptr<BarrierJob> job = TakeJob();
   if (!job) return CompleteImmediately(handler);
   job->Cancel();
   job->RegisterWait(handler, true);
   return job;
+}
+
+std::shared_ptr<LazyBarrier::BarrierJob> LazyBarrier::TakeJob() {
+  std::lock_guard lock(mutex_);
+  return std::move(job_);
 }
 
 }  // namespace Async

@@ -17,6 +17,7 @@
 
 #include "core/common/error.h"
 #include "core/common/non_copyable.h"
+#include "core/common/unix/mutex.h"
 #include "enterprise/common/async/action.h"
 
 namespace Async {
@@ -41,9 +42,13 @@ class LazyBarrier : Common::NonCopyable {
   std::shared_ptr<Job> CancelAndWait(ActionHandler& handler);
 
   // Whether a group was started and not yet handed out.
-  bool HoldsJob() const noexcept { return job_ != nullptr; }
+  bool HoldsJob() const;
 
  private:
+  std::shared_ptr<BarrierJob> TakeJob();
+
+  // Add, Wait and CancelAndWait may come from different threads.
+  mutable Common::Mutex mutex_;
   std::shared_ptr<BarrierJob> job_;
 };
 

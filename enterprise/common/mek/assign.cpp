@@ -222,6 +222,15 @@ void PerformAssignStrategy::Apply(Modification::ArrayValue& target,
 
 void Assign(Modification::Unit& target, const View::Unit& source,
             const Construction::UnitFactory& factory) {
+  // A unit into itself is outside the contract, but the copier would walk the very array
+  // that it grows: nothing to do is the harmless answer.
+  if (static_cast<const View::Unit*>(&target) == &source) return;
+  // The check pass recurses over the pairs and the writing pass copies array items whole,
+  // so both trees are bounded first, whatever kinds they nest.
+  Mek::Detail::EnsureNestingWithinLimit(source,
+                                        ERROR_LOCATION_AT("AssignProperty", kNestingSiteLine));
+  Mek::Detail::EnsureNestingWithinLimit(target,
+                                        ERROR_LOCATION_AT("AssignProperty", kNestingSiteLine));
   CheckPair(target, source, 0);
   PerformAssignStrategy strategy(factory);
   BinaryValueOperation::Dispatch(strategy, target, source);

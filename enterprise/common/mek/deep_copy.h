@@ -10,7 +10,9 @@ namespace Mek::Util {
 // The value with everything inside it, then the traits, at every level, depth first. The
 // source is only read and may be any implementation; the copy depends on nothing but
 // itself. Whatever a factory or the source throws passes through, leaving no partial copy.
-// A unit that reports no value raises the type-mismatch error naming kind 17.
+// A unit that reports no value raises the type-mismatch error naming kind 17. The copy
+// recurses once per level: a unit from outside reaches it only after the depth check of
+// Mek::Detail::EnsureNestingWithinLimit (nesting_limit.h) at the entry that took it in.
 std::unique_ptr<Construction::Unit> CopyUnit(const View::Unit& source,
                                              const Construction::UnitFactory& factory);
 // The value with everything inside it, without the unit's own traits; a unit that reports

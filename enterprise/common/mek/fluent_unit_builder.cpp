@@ -1,9 +1,12 @@
 // The chained builder through which records, option types and store requests become units.
+#define COMMON_SOURCE_NAME "enterprise/common/mek/fluent_unit_builder"
+
 #include "enterprise/common/mek/fluent_unit_builder.h"
 
 #include <utility>
 
 #include "enterprise/common/mek/hierarchy_walk.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/mek/unit_constructing_walker.h"
 
 namespace Mek::Util {
@@ -45,6 +48,8 @@ FluentUnitBuilder FluentUnitBuilder::End() const {
 }
 
 FluentUnitBuilder FluentUnitBuilder::Unit(const View::Unit& unit) const {
+  // The hierarchy walk recurses once per level.
+  Mek::Detail::EnsureNestingWithinLimit(unit, ERROR_LOCATION_AT("Unit", __LINE__));
   FluentUnitBuilder result(*this);
   UnitConstructingWalker walker(result);
   WalkValueFirstGuide guide = MakeWalkValueFirstGuide();

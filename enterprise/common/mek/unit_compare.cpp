@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
@@ -12,6 +14,7 @@
 #include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/item_processor.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/trait_value_memo.h"
 #include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/value_type_index.h"
@@ -71,6 +74,8 @@ std::int32_t CompareStrings(const Common::String& l, const Common::String& r) no
 }
 
 // Value is a View value interface or an in-memory holder, whose reads need no virtual call.
+constexpr std::int32_t kNotALeaf = 3;
+
 template <typename Value>
 std::int32_t CompareSameKind(const Value& left, const Value& right) {
   constexpr ValueKind kind = kKindOfValue<Value>;
@@ -93,6 +98,25 @@ std::int32_t CompareSameKind(const Value& left, const Value& right) {
   } else {
     return Order(left.Get(), right.Get());
   }
+}
+
+// Compare of two trait values, each pair compared once within the outermost comparison
+// (trait_value_memo.h).
+std::int32_t CompareTraitValues(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return 0;
+  // Two in-memory leaves without traits, the usual trait values, need no memo.
+  std::int32_t leaf = kNotALeaf;
+  auto leafOnly = [&leaf](const auto& l, const auto& r) {
+    constexpr ValueKind kind = kKindOfValue<std::remove_cvref_t<decltype(l)>>;
+    if constexpr (kind != kArray && kind != kComposite) leaf = CompareSameKind(l, r);
+  };
+  if (Mek::Detail::ApplyToHeldValues(left, right, leafOnly) && leaf != kNotALeaf) return leaf;
+  const Detail::TraitValueMemo::Scope scope;
+  Detail::TraitValueMemo& memo = scope.Get();
+  if (const std::optional<std::int32_t> known = memo.FindOrder(left, right)) return *known;
+  const std::int32_t order = Compare(left, right);
+  memo.KeepOrder(left, right, order);
+  return order;
 }
 
 // The comparison cell of every pair of kinds.
@@ -208,7 +232,7 @@ struct OneSidedTrait {
       trait = &candidate;
     } else if (std::strcmp(candidate.GetName().GetText(), trait->GetName().GetText()) != 0) {
       secondNameSeen = true;
-    } else if (Less(candidate.GetValue(), trait->GetValue())) {
+    } else if (CompareTraitValues(candidate.GetValue(), trait->GetValue()) == -1) {
       trait = &candidate;
     }
   }
@@ -221,7 +245,7 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
  public:
   bool ProcessPair(const View::Trait& left, const View::Trait& right) override {
     if (left_.trait || right_.trait) return false;
-    result_ = Compare(left.GetValue(), right.GetValue());
+    result_ = CompareTraitValues(left.GetValue(), right.GetValue());
     return result_ != 0;
   }
   bool ProcessLeftOnly(const View::Trait& left) override {
@@ -241,7 +265,7 @@ class TraitsComparisonWalker final : public UnitTraitsWalker {
             std::strcmp(left_.trait->GetName().GetText(), right_.trait->GetName().GetText()))) {
       return order;
     }
-    return Compare(left_.trait->GetValue(), right_.trait->GetValue());
+    return CompareTraitValues(left_.trait->GetValue(), right_.trait->GetValue());
   }
 
  private:
@@ -308,7 +332,7 @@ std::uint64_t CountDistinctTraits(const View::Traits& traits) {
   auto counter = [&](const View::Trait& trait) {
     const View::Trait* first = nullptr;
     auto findFirst = [&](const View::Trait& candidate) {
-      if (Compare(candidate.GetValue(), trait.GetValue()) != 0) return false;
+      if (CompareTraitValues(candidate.GetValue(), trait.GetValue()) != 0) return false;
       first = &candidate;
       return true;
     };

@@ -12,7 +12,8 @@
 // keeps the order a strict weak order, which sorted trait sets need. Apart from NaN and
 // units that visit no kind, Compare answers 0 exactly for units that AreUnitsEqual. Trait
 // sets must hand out their traits by name, as every set of the model and of the host does.
-// Nothing here throws of its own.
+// Nothing here throws of its own. The walks recurse once per level, protected like equality
+// by the depth check at the entries that take units in (nesting_limit.h).
 namespace Mek::Util {
 
 std::int32_t Compare(const View::Unit& left, const View::Unit& right);

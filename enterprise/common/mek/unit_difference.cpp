@@ -292,6 +292,10 @@ void RefuseMarkerTraits(const View::Unit& unit) {
 }  // namespace
 
 UnitPtr MakeDiff(const View::Unit& oldUnit, const View::Unit& newUnit, const UnitFactory& factory) {
+  // Values only one side has are copied whole and pairs compared deep: both trees are
+  // bounded first, whatever kinds they nest.
+  Mek::Detail::EnsureNestingWithinLimit(oldUnit, ERROR_LOCATION_AT("MakeDiff", __LINE__));
+  Mek::Detail::EnsureNestingWithinLimit(newUnit, ERROR_LOCATION_AT("MakeDiff", __LINE__));
   return MakeDiffAt(oldUnit, newUnit, factory, 0);
 }
 

@@ -2,6 +2,8 @@
 #include "enterprise/common/mek/unit_equality.h"
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "enterprise/common/mek/binary_value_operation.h"
 #include "enterprise/common/mek/compare_errors.h"
@@ -9,6 +11,7 @@
 #include "enterprise/common/mek/held_containers.h"
 #include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/pairwise_walks.h"
+#include "enterprise/common/mek/trait_value_memo.h"
 #include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/value_type_index.h"
 
@@ -172,10 +175,27 @@ bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeV
   return checker.equal;
 }
 
+bool Detail::AreTraitValuesEqual(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return true;
+  // Two in-memory leaves without traits, the usual trait values, need no memo.
+  int leaf = -1;
+  auto leafOnly = [&leaf](const auto& l, const auto& r) {
+    constexpr ValueKind kind = kKindOfValue<std::remove_cvref_t<decltype(l)>>;
+    if constexpr (kind != kArray && kind != kComposite) leaf = EqualSameKind(l, r) ? 1 : 0;
+  };
+  if (Mek::Detail::ApplyToHeldValues(left, right, leafOnly) && leaf >= 0) return leaf == 1;
+  const TraitValueMemo::Scope scope;
+  TraitValueMemo& memo = scope.Get();
+  if (const std::optional<bool> known = memo.FindEqual(left, right)) return *known;
+  const bool equal = AreUnitsEqual(left, right);
+  memo.KeepEqual(left, right, equal);
+  return equal;
+}
+
 const View::Trait* Detail::FindEqualTrait(const View::Traits& traits, const View::Trait& trait) {
   const View::Trait* partner = nullptr;
   auto match = [&](const View::Trait& candidate) {
-    if (!AreUnitsEqual(candidate.GetValue(), trait.GetValue())) return false;
+    if (!AreTraitValuesEqual(candidate.GetValue(), trait.GetValue())) return false;
     partner = &candidate;
     return true;
   };
@@ -197,7 +217,7 @@ bool Detail::HoldSameTraits(const View::Traits& left, const View::Traits& right)
     const View::Trait& rightTrait = *rightList[i];
     if (Mek::Detail::CompareNameTexts(leftTrait.GetName().GetText(),
                                       rightTrait.GetName().GetText()) != 0 ||
-        !AreUnitsEqual(leftTrait.GetValue(), rightTrait.GetValue())) {
+        !AreTraitValuesEqual(leftTrait.GetValue(), rightTrait.GetValue())) {
       return false;
     }
   }

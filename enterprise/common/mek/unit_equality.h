@@ -5,7 +5,9 @@
 
 // Equality is not a three-way comparison that gives 0: it checks traits before values,
 // orders nothing, and units of different kinds are simply unequal. A unit that visits no
-// kind equals no other unit. Nothing here throws of its own.
+// kind equals no other unit. Nothing here throws of its own. The walks recurse once per
+// level: units from outside reach them only after the depth check of
+// Mek::Detail::EnsureNestingWithinLimit (nesting_limit.h) at the entry that took them in.
 namespace Mek::Util {
 
 // The same object, or traits included both ways and equal values.
@@ -20,6 +22,10 @@ bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right)
 bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right);
 
 namespace Detail {
+
+// AreUnitsEqual of two trait values, each pair compared once within the outermost
+// comparison (trait_value_memo.h).
+bool AreTraitValuesEqual(const View::Unit& left, const View::Unit& right);
 
 // The first trait of `traits` named like `trait` whose value equals its value, or null.
 const View::Trait* FindEqualTrait(const View::Traits& traits, const View::Trait& trait);

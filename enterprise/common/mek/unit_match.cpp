@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -202,10 +203,15 @@ bool EqualValuePattern(const View::Unit& source, const View::Unit& argument, std
   return Util::AreValuesEqual(source, argument);
 }
 
+bool IsNaN(const View::Unit& unit) { return std::isnan(Util::GetUnitValueOr<double>(unit, 0.0)); }
+
 // The order of the source against an argument of its kind; none across kinds, whose order
-// by kind code says nothing about the values.
+// by kind code says nothing about the values, and none with a NaN on either side: the
+// model orders NaN after every number to keep its sets sorted, but no number is less or
+// greater than NaN.
 std::optional<std::int32_t> OrderOf(const View::Unit& source, const View::Unit& argument) {
   if (!Util::HaveSameValueKind(source, argument)) return std::nullopt;
+  if (IsNaN(source) || IsNaN(argument)) return std::nullopt;
   return Util::Compare(source, argument);
 }
 
@@ -299,6 +305,7 @@ bool BetweenPattern(const View::Unit& source, const View::Unit& argument, std::u
   const View::Unit& from = range["From"].GetUnit();
   ValidateBetweenPattern(to, from);
   if (!Util::HaveSameValueKind(source, to)) return false;
+  if (IsNaN(source) || IsNaN(from) || IsNaN(to)) return false;
   if (Util::Compare(source, from) == -1) return false;
   return Util::Compare(source, to) != 1;
 }
@@ -412,6 +419,10 @@ bool MatchAt(const View::Unit& source, const View::Unit& pattern, std::uint32_t 
 }  // namespace
 
 bool Match(const View::Unit& source, const View::Unit& pattern) {
+  // Arguments are compared deep ("In", "IncludedInArray", the trait tests) and patterns
+  // descend: both trees are bounded first, whatever kinds they nest.
+  Detail::EnsureNestingWithinLimit(source, ERROR_LOCATION_AT("Match", __LINE__));
+  Detail::EnsureNestingWithinLimit(pattern, ERROR_LOCATION_AT("Match", __LINE__));
   return MatchAt(source, pattern, 0);
 }
 

@@ -7,9 +7,9 @@
 
 #include "core/common/trace_level_error.h"
 #include "enterprise/common/async/action_adaptor.h"
-#include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/zar/guarded_report.h"
 #include "enterprise/common/zar/report_reader_delegate.h"
+#include "enterprise/common/zar/reported_object_copy.h"
 
 namespace Zar {
 namespace {
@@ -19,9 +19,9 @@ constexpr std::uint32_t kCompletedLine = 96;
 }  // namespace
 
 ConsumerFailed::ConsumerFailed(const Common::Error& consumerError) noexcept
-    : Common::Error(Common::MakeTraceLevelError(
-          kConsumerFailed, u"Async action consumer failed to handle action.",
-          ERROR_LOCATION_AT("Completed", kCompletedLine))) {
+    : Common::Error(Common::MakeTraceLevelError(kConsumerFailed,
+                                                u"Async action consumer failed to handle action.",
+                                                ERROR_LOCATION_AT("Completed", kCompletedLine))) {
   AddSubError(consumerError);
 }
 
@@ -54,7 +54,7 @@ void AsyncReport::ReadObject(const Mek::View::Unit& object) {
 }
 
 void AsyncReport::Offer(const Mek::View::Unit& object) {
-  const std::shared_ptr<const Mek::View::Unit> copy = Mek::Util::CopyUnit(object, factory_);
+  const std::shared_ptr<const Mek::View::Unit> copy = CopyReportedObject(object, factory_);
   AsyncReportReader& objectReader = objectReader_;
   auto read = [&objectReader, copy](Async::ActionHandler& handler) {
     return objectReader.ReadObject(copy, handler);

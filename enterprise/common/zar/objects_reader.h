@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "enterprise/common/mek/basic_operations.h"
-#include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/zar/reported_object_copy.h"
 #include "ext/include/zar/report_reader.h"
 
 namespace Zar {
 
-// Appends a deep copy of every object, made by the given factory, at the end of the
-// caller's container, in the order the host reports them. What the copy throws passes on.
+// Appends a deep copy of every object (CopyReportedObject), made by the given factory, at the end
+// of the caller's container, in the order the host reports them. What the copy throws passes on.
 template <typename Container>
 class ObjectsReader : public ReportReader, private Mek::Util::BasicOperations {
  public:
@@ -19,7 +19,7 @@ class ObjectsReader : public ReportReader, private Mek::Util::BasicOperations {
 
   using ReportReader::ReadObject;
   void ReadObject(const Mek::View::Unit& object) override {
-    std::shared_ptr<const Mek::View::Unit> copy = Mek::Util::CopyUnit(object, GetUnitFactory());
+    std::shared_ptr<const Mek::View::Unit> copy = CopyReportedObject(object, GetUnitFactory());
     target_.push_back(std::move(copy));
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/common/string_utils.h"
@@ -78,6 +79,8 @@ Fill Record(const char16_t* version, std::uint32_t os, bool withFlag = false) {
   };
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 struct Pair {
   const char* name;
   Fill old;
@@ -119,6 +122,14 @@ const Pair kPairs[] = {
     {"added trait", [](auto b) { return b.DWord(1); },
      [](auto b) { return b.DWord(1).Trait("A").String(u"x").End(); }},
     {"removed trait", [](auto b) { return b.DWord(1).Trait("A").Nil().End(); },
+     [](auto b) { return b.DWord(1); }},
+    {"removed trait holding a NaN",
+     [](auto b) { return b.DWord(1).Trait("A").Double(kNaN).End().Trait("A").DWord(3).End(); },
+     [](auto b) { return b.DWord(1).Trait("A").DWord(3).End(); }},
+    {"removed composite trait holding a NaN",
+     [](auto b) {
+       return b.DWord(1).Trait("A").Composite().Property("x").Double(kNaN).End().End().End();
+     },
      [](auto b) { return b.DWord(1); }},
     {"one of two traits of a name removed",
      [](auto b) { return b.DWord(1).Trait("A").DWord(1).End().Trait("A").DWord(2).End(); },
@@ -234,6 +245,29 @@ TEST(PackedDiffApplier, RefusesPatchesThatDoNotFitTheStoredObject) {
     try {
       ApplyPackedDiff(*stored, *patch);
       ADD_FAILURE() << "applied:\n" << Print(*patch);
+    } catch (const Common::Error& error) {
+      EXPECT_EQ(error.GetCode(), kStoreBadRequest);
+    }
+  }
+}
+
+// A difference made for another base: its composite part, with its markers, would become
+// the stored object's value.
+TEST(PackedDiffApplier, RefusesACompositePartForAnObjectThatIsNoComposite) {
+  const UnitPtr composite = Make(Dwords({{"a", 1}, {"b", 2}}));
+  const UnitPtr changed = Make(Dwords({{"b", 3}, {"c", 4}}));
+  const UnitPtr patch = Mek::Util::MakePackedDiff(*composite, *changed, InMemory());
+  const Fill bases[] = {
+      [](auto b) { return b.DWord(5); },
+      [](auto b) { return b.Nil(); },
+      Array({1, 2}),
+  };
+  for (const Fill& base : bases) {
+    const UnitPtr stored = HostMek::CopyUnit(*Make(base));
+    SCOPED_TRACE(Print(*stored));
+    try {
+      const UnitPtr applied = ApplyPackedDiff(*stored, *patch);
+      ADD_FAILURE() << "applied:\n" << Print(*applied);
     } catch (const Common::Error& error) {
       EXPECT_EQ(error.GetCode(), kStoreBadRequest);
     }

@@ -103,12 +103,12 @@ class CollectingReader final : public Zar::ReportReader {
 class RecordingHandler final : public Async::ActionHandler {
  public:
   void Completed(const Common::Error& result) override {
-    {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      result_ = result;
-      thread_ = std::this_thread::get_id();
-    }
+    // Notifies under the lock: the woken test may destroy this handler as soon as Wait
+    // returns, which it cannot do before the lock is released.
+    std::lock_guard lock(mutex_);
+    ++count_;
+    result_ = result;
+    thread_ = std::this_thread::get_id();
     done_.notify_all();
   }
   bool Wait() {

@@ -13,6 +13,7 @@
 #include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
 #include "enterprise/common/mek/model_error.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/mek/serialize/element_handlers.h"
 #include "enterprise/common/mek/serialize/unit_processors.h"
 #include "enterprise/common/mek/utils.h"
@@ -180,6 +181,7 @@ MekAwareDeserializer& MEKDeserializer::LoadUnitInto(const ElementTag& tag,
   const Frame element = Acquire(tag);
   std::unique_ptr<Construction::Unit> copy;
   if (!Util::HasTrait(*element.unit, Name("IsEmpty"))) {
+    Mek::Detail::EnsureNestingWithinLimit(*element.unit, ERROR_LOCATION_AT("LoadUnit", __LINE__));
     copy = Util::CopyUnit(*element.unit, Util::CheckUnitFactory(factory_));
   }
   target = std::move(copy);

@@ -8,7 +8,9 @@
 #include "core/common/localized_text.h"
 #include "core/common/string_utils.h"
 #include "core/common/trace_level_error.h"
+#include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/runtime/service_holder.h"
 #include "enterprise/common/vex/command/command_errors.h"
 #include "enterprise/common/vex/command/foreign_exception.h"
@@ -42,8 +44,13 @@ Common::Error BaseCommandFactory::CreateCommand(const Mek::View::Unit& argument,
                                                 std::unique_ptr<Command>& command) {
   try {
     if (std::unique_ptr<PublicCommand> logic = CreateLogic()) {
+      // A host may give no unit factory: that refuses the command instead of copying
+      // through null.
       const Mek::Construction::UnitFactory* factory = GetUnitFactory();
-      logic->SetArgument(Mek::Util::CopyUnit(argument, *factory), factory);
+      // The host's argument is bounded in depth before the recursive copy.
+      Mek::Detail::EnsureNestingWithinLimit(argument, ERROR_LOCATION_AT("CreateCommand", __LINE__));
+      logic->SetArgument(Mek::Util::CopyUnit(argument, Mek::Util::CheckUnitFactory(factory)),
+                         factory);
       command = std::move(logic);
     } else {
       command = CreateCommandObject(argument);

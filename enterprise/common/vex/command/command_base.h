@@ -23,8 +23,8 @@
 #include "enterprise/common/runtime/host_service_accessor.h"
 #include "enterprise/common/runtime/link_definition.h"
 #include "enterprise/common/vex/command/cancel_handler_stack.h"
-#include "enterprise/common/vex/command/command.h"
 #include "enterprise/common/vex/command/lock_list.h"
+#include "ext/include/vex/command.h"
 
 namespace Vex {
 

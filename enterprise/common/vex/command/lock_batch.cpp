@@ -16,6 +16,7 @@
 #include "enterprise/common/runtime/service_holder.h"
 #include "enterprise/common/vex/command/async_lock.h"
 #include "enterprise/common/vex/command/command_errors.h"
+#include "enterprise/common/vex/command/foreign_exception.h"
 
 namespace Vex {
 namespace {
@@ -30,6 +31,14 @@ void TraceReleaseFailure(const Common::String& name, const Common::Error& failur
                                                     ERROR_LOCATION_AT("Release", __LINE__));
   error.AddSubError(failure);
   Common::TraceError(kReleaseTraceLevel, error);
+}
+
+// A lock manager that makes no lock for a name fails the run before anything is acquired.
+[[noreturn]] void ThrowNoLock(const Common::String& name) {
+  const char16_t* pattern = Common::GetLocalizedText(Common::MessageKey::VexLockNotAcquired);
+  const Common::String message =
+      Common::SubstituteArgs(Common::String(pattern ? pattern : u""), {name});
+  throw Common::Error(kCommandFailed, message.c_str(), ERROR_LOCATION_AT("Add", __LINE__));
 }
 
 }  // namespace
@@ -58,6 +67,7 @@ void CommandBase::LockBatch::Push() {
 
 void CommandBase::LockBatch::Add(const LockRequest& request) {
   std::shared_ptr<Locking::Lock> lock = manager_.CreateLock(request.name);
+  if (!lock) ThrowNoLock(request.name);
   lock->SetDetails(request.details);
   // A name already pending keeps its lock; the new one is dropped.
   pending_.insert(std::move(lock));
@@ -96,6 +106,10 @@ void CommandBase::LockBatch::ReleaseAll() noexcept {
       lock->Release();
     } catch (const Common::Error& failure) {
       TraceReleaseFailure(name, failure);
+    } catch (...) {
+      // Whatever else the host throws stands for a failed release as well: this runs on
+      // every exit of a run, where a foreign exception would end the process.
+      TraceReleaseFailure(name, DescribeForeignException("Release"));
     }
   }
 }

@@ -9,9 +9,11 @@
 #include "enterprise/auto_update/commands/create_update_logic.h"
 #include "enterprise/auto_update/commands/delete_update_logic.h"
 #include "enterprise/auto_update/commands/run_update_logic.h"
+#include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "host/agent/component_registry.h"
+#include "host/mek/test_control.h"
 
 namespace {
 
@@ -35,7 +37,8 @@ TEST(UpdateFactoryAddonsTest, FactoriesDescribeTheirCommandAndCreateItsLogic) {
     bool (*isLogic)(Vex::Command*);
   } cases[] = {
       {&create, "CreateUpdateFactoryAddOn", "6595C171-8AEA-4543-B306-A5C1FF47ADB9", 2, true,
-       AutoUpdate::Dto::Update(memory).ExportUnit(), &IsOf<AutoUpdate::Commands::CreateUpdateLogic>},
+       AutoUpdate::Dto::Update(memory).ExportUnit(),
+       &IsOf<AutoUpdate::Commands::CreateUpdateLogic>},
       {&remove, "DeleteUpdateFactoryAddOn", "1F8F8526-80F7-4623-B386-6DE0A39945DC", 2, true,
        AutoUpdate::Dto::UpdateIdentity(memory).ExportUnit(),
        &IsOf<AutoUpdate::Commands::DeleteUpdateLogic>},
@@ -68,6 +71,41 @@ TEST(UpdateFactoryAddonsTest, FactoriesDescribeTheirCommandAndCreateItsLogic) {
     // Every command object runs as a business command, whatever its factory's category.
     EXPECT_TRUE(base->IsBusiness());
     EXPECT_EQ(base->GetTypeId(), factory->GetTypeId());
+    c.addon->ReleaseFactory();
+  }
+}
+
+// The host hands out no unit factory while it lives, as a host without one does.
+struct WithheldUnitFactory {
+  WithheldUnitFactory() { HostTest::SetViewUnitFactoryWithheld(true); }
+  ~WithheldUnitFactory() { HostTest::SetViewUnitFactoryWithheld(false); }
+};
+
+TEST(UpdateFactoryAddonsTest, AHostWithoutAUnitFactoryGetsNoCommandButTheNotCreatedError) {
+  const auto* memory = Mek::GetInMemoryUnitFactory();
+  AutoUpdate::Commands::CreateUpdateFactoryAddon create;
+  AutoUpdate::Commands::DeleteUpdateFactoryAddon remove;
+  AutoUpdate::Commands::RunUpdateFactoryAddon run;
+  const struct {
+    Vex::BaseFactoryAddon* addon;
+    std::unique_ptr<Mek::Construction::Unit> argument;
+  } cases[] = {
+      {&create, AutoUpdate::Dto::Update(memory).ExportUnit()},
+      {&remove, AutoUpdate::Dto::UpdateIdentity(memory).ExportUnit()},
+      {&run, AutoUpdate::Dto::Empty(memory).ExportUnit()},
+  };
+  HostAgent::ComponentRegistry services;
+  const WithheldUnitFactory withheld;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addon->GetName());
+    Vex::CommandFactory* factory = nullptr;
+    ASSERT_TRUE(c.addon->GetFactory(&services, factory).IsSuccess());
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<Vex::Command> command;
+    const Common::Error created = factory->CreateCommand(*c.argument, command);
+    EXPECT_EQ(created.GetCode(), 0x1350015u);
+    EXPECT_TRUE(created.Contains(Mek::Util::kUndefinedFactoryErrorCode));
+    EXPECT_EQ(command, nullptr);
     c.addon->ReleaseFactory();
   }
 }

@@ -143,6 +143,39 @@ TEST(UpdateRecordsTest, ReadsTheTextsItHolds) {
   EXPECT_EQ(update.GetBuildUrl(), "https://127.0.0.1/\xc3\xa9");
 }
 
+TEST(UpdateRecordsTest, ATextHoldingANulIsRefusedNotCut) {
+  const struct {
+    const char* name;
+    std::string (AutoUpdate::Dto::Update::*get)() const;
+    Common::String stored;
+  } cases[] = {
+      {"BuildUrl", &AutoUpdate::Dto::Update::GetBuildUrl,
+       Common::String(u"https://127.0.0.1/setup\0https://elsewhere/x", 43)},
+      {"Version", &AutoUpdate::Dto::Update::GetVersion, Common::String(u"26.12\0.9", 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHandler handler;
+    AutoUpdate::Dto::Update update(Memory(), &handler);
+    Mek::Util::SetUnitValue(Mek::Util::FindProperty(update.Branch(), Mek::Name(c.name))->GetValue(),
+                            c.stored);
+    EXPECT_EQ((update.*c.get)(), "");
+    EXPECT_EQ(handler.seen, std::vector<std::string>{std::string("failed ") + c.name + " " +
+                                                     std::to_string(0xFA001A)});
+
+    // The default handler throws the refusal inside its processing error.
+    AutoUpdate::Dto::Update thrown(Memory());
+    Mek::Util::SetUnitValue(Mek::Util::FindProperty(thrown.Branch(), Mek::Name(c.name))->GetValue(),
+                            c.stored);
+    try {
+      (thrown.*c.get)();
+      ADD_FAILURE() << "read " << c.name;
+    } catch (const Common::Error& error) {
+      EXPECT_TRUE(error.Contains(0xFA001A)) << std::hex << error.GetCode();
+    }
+  }
+}
+
 TEST(UpdateRecordsTest, DefaultValueIsOneUnitPerTypeAndEqualToADefaultRecord) {
   const AutoUpdate::Dto::Update a(Memory());
   const AutoUpdate::Dto::Update b(Memory());

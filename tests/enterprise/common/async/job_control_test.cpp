@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -169,6 +170,43 @@ TEST_F(JobControlTest, FailuresCarryTheDescribersContextAndSuccessesNever) {
       EXPECT_EQ(result.GetHead()->lineTag, 0x5000U + 7);
       EXPECT_STREQ(result.GetHead()->function, "Describe");
     }
+  }
+}
+
+// The context is only decoration: a describer that throws leaves the failure as it was.
+TEST_F(JobControlTest, DescriberThatThrowsLeavesTheFailureAsItWas) {
+  class ThrowingDescriber final : public Async::DescriptiveEntity {
+   public:
+    explicit ThrowingDescriber(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+    Async::Description Describe() override {
+      thrower_();
+      return Async::Description(u"never", 0, "describer.cpp", "Describe", 1);
+    }
+
+   private:
+    std::function<void()> thrower_;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+  } cases[] = {
+      {"Common::Error", [] { throw Common::Error(0x5E0001, "no text", ERROR_LOCATION); }},
+      {"runtime_error", [] { throw std::runtime_error("no text"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobControl control;
+    RecordingHandler handler;
+    ThrowingDescriber describer(c.thrower);
+    const Common::Error failure = ResultWithCode(kFailure);
+    ScriptedAction action([&](Async::ActionHandler& h) {
+      h.Completed(failure);
+      return std::shared_ptr<Async::Job>();
+    });
+    control.Perform(action, handler, &describer);
+    ASSERT_EQ(handler.Calls(), 1);
+    EXPECT_EQ(handler.Last(), failure);
+    EXPECT_TRUE(handler.Last().GetSubError().IsSuccess());
   }
 }
 

@@ -46,4 +46,29 @@ TEST_F(LazyBarrierConcurrentTest, DestructorReturnsOnlyAfterEveryActionCompleted
   for (const auto& job : jobs) EXPECT_EQ(job->Cancels(), 1);
 }
 
+// Nothing orders the two calls: whichever comes first, the barrier's job pointer is read and
+// written by both, which ThreadSanitizer reports unless the barrier guards it.
+TEST_F(LazyBarrierConcurrentTest, AddAndWaitFromTwoThreadsShareTheBarrierSafely) {
+  for (int round = 0; round < 20; ++round) {
+    AsyncTest::ScriptedAction action([](Async::ActionHandler& handler) {
+      handler.Completed(Common::Success);
+      return std::shared_ptr<Async::Job>();
+    });
+    AsyncTest::RecordingHandler waiter;
+    std::shared_ptr<Async::Job> job;
+    {
+      Async::LazyBarrier barrier;
+      Common::Error added;
+      std::thread adder([&] { added = barrier.Add(action); });
+      std::thread waiting([&] { job = barrier.Wait(waiter); });
+      adder.join();
+      waiting.join();
+      EXPECT_TRUE(added.IsSuccess());
+    }
+    EXPECT_EQ(action.Performs(), 1);
+    EXPECT_EQ(waiter.Calls(), 1);
+    EXPECT_TRUE(waiter.Last().IsSuccess());
+  }
+}
+
 }  // namespace

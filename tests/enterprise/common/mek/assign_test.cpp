@@ -230,6 +230,20 @@ TEST(AssignTest, ArrayGetsCopiesOfTheSourceItemsInPlaceOfItsOwn) {
   EXPECT_EQ(GetArraySize(*target), 0u);
 }
 
+TEST(AssignTest, UnitAssignedIntoItselfStaysAsItWas) {
+  std::vector<UnitPtr> units;
+  // More items than the first reservation holds twice over: the copies make it grow.
+  units.push_back(InMemoryCopy(Array({String(u"a"), Dword(2), Array({Dword(3)}), Dword(4), Dword(5),
+                                      Dword(6), Dword(7), Dword(8), Dword(9)})));
+  units.push_back(InMemoryCopy(Composite({{"A", Dword(1)}, {"B", Array({String(u"b")})}})));
+  units.push_back(InMemoryCopy(WithTrait(Dword(7), "T", Dword(1))));
+  for (const UnitPtr& unit : units) {
+    const std::string before = Dump(*unit);
+    Assign(*unit, *unit, InMemory());
+    EXPECT_EQ(Dump(*unit), before);
+  }
+}
+
 TEST(AssignTest, ArrayKeepsItsItemsWhenACopyFails) {
   const UnitPtr target = InMemoryCopy(Array({Dword(1), Dword(2), Dword(3)}));
   const UnitPtr source = Array({String(u"a"), String(u"b"), String(u"c")});

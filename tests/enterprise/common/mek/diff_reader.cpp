@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/unit_value_cast_visitor.h"
 #include "enterprise/common/mek/utils.h"
@@ -114,10 +115,12 @@ class Reader {
     };
     auto entries = MakeItemProcessor<const View::Trait>(collect);
     diff.GetTraits().ForEach(entries);
+    // A removed trait is named by its value, found by the model's order as the trait set
+    // tells its traits apart: equality would never find a value that holds a NaN.
     auto keep = [&](const View::Trait& trait) {
       const bool gone = std::any_of(removed.begin(), removed.end(), [&](const auto& entry) {
         return entry.first == trait.GetName().GetText() &&
-               Util::AreUnitsEqual(*entry.second, trait.GetValue());
+               Util::Compare(*entry.second, trait.GetValue()) == 0;
       });
       if (!gone) {
         Util::AddTrait(target, trait.GetName(), Util::CopyUnit(trait.GetValue(), factory_),

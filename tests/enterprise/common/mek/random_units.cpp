@@ -1,6 +1,7 @@
 // Random small units for the property tests of equality and order.
 #include "tests/enterprise/common/mek/random_units.h"
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -14,8 +15,8 @@ using UnitPtr = std::unique_ptr<Construction::Unit>;
 
 class RandomUnitMaker {
  public:
-  RandomUnitMaker(const Construction::UnitFactory& factory, std::uint32_t seed)
-      : factory_(factory), random_(seed) {}
+  RandomUnitMaker(const Construction::UnitFactory& factory, std::uint32_t seed, bool specialDoubles)
+      : factory_(factory), random_(seed), specialDoubles_(specialDoubles) {}
 
   UnitPtr Make(int depth) {
     UnitPtr unit = MakeValue(depth);
@@ -49,6 +50,7 @@ class RandomUnitMaker {
         return Pick(2) == 0 ? factory_.CreateBoolean(Pick(2) == 1) : factory_.CreateQword(Pick(2));
       case 5: {
         constexpr double kDoubles[] = {-0.0, 0.0, 1.0, -2.5};
+        if (specialDoubles_ && Pick(2) == 0) return factory_.CreateDouble(SpecialDouble());
         return factory_.CreateDouble(kDoubles[Pick(4)]);
       }
       case 6: {
@@ -77,14 +79,33 @@ class RandomUnitMaker {
     }
   }
 
+  double SpecialDouble() {
+    constexpr std::uint64_t kBits[] = {
+        0x7FF8000000000000ULL,  // the quiet NaN
+        0x7FF8000000ABCDEFULL,  // a quiet NaN with a payload
+        0xFFF8000000000001ULL,  // a negative NaN
+        0x7FF0000000000001ULL,  // a signalling NaN
+        0x7FF0000000000000ULL,  // +infinity
+        0xFFF0000000000000ULL,  // -infinity
+        0x0000000000000001ULL,  // the least subnormal
+        0x800FFFFFFFFFFFFFULL,  // the greatest negative subnormal
+    };
+    double value;
+    const std::uint64_t bits = kBits[Pick(sizeof kBits / sizeof kBits[0])];
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+
   const Construction::UnitFactory& factory_;
   std::mt19937 random_;
+  const bool specialDoubles_;
 };
 
 }  // namespace
 
-UnitPtr RandomUnit(const Construction::UnitFactory& factory, std::uint32_t seed) {
-  return RandomUnitMaker(factory, seed).Make(2);
+UnitPtr RandomUnit(const Construction::UnitFactory& factory, std::uint32_t seed,
+                   bool specialDoubles) {
+  return RandomUnitMaker(factory, seed, specialDoubles).Make(2);
 }
 
 }  // namespace Mek::Test

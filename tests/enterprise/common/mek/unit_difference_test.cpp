@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -15,8 +17,10 @@
 #include "core/common/error.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
 #include "enterprise/common/mek/module_error.h"
+#include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/utils.h"
+#include "enterprise/common/mek/value_getter.h"
 #include "enterprise/common/mek/value_kind.h"
 #include "enterprise/common/mek/value_type_index.h"
 #include "tests/enterprise/common/mek/diff_reader.h"
@@ -262,26 +266,51 @@ TEST(UnitDifferenceTest, MakePackedDiff_MarksTheDifferenceOrTheEmptyDifference) 
   EXPECT_EQ(Describe(MakeEmptyDiff(F()).get()), "nil [EmptyDiff]");
 }
 
+// Every unit of a tree: items, property values and trait values, depth first.
+void ForEachUnit(const View::Unit& unit, const std::function<void(const View::Unit&)>& visit);
+
+// The bits of every NaN of a tree, in the walk's order.
+std::vector<std::uint64_t> NaNBitsOf(const View::Unit& unit) {
+  std::vector<std::uint64_t> bits;
+  ForEachUnit(unit, [&bits](const View::Unit& each) {
+    const double value = GetUnitValueOr<double>(each, 0.0);
+    if (!std::isnan(value)) return;
+    std::uint64_t pattern;
+    std::memcpy(&pattern, &value, sizeof pattern);
+    bits.push_back(pattern);
+  });
+  return bits;
+}
+
+// The same tree: equal in the model's order, which takes NaN for NaN, and with the same NaNs
+// bit for bit. Equality would refuse every NaN, however well it was carried over.
+bool AreSameUnits(const View::Unit& left, const View::Unit& right) {
+  return Compare(left, right) == 0 && NaNBitsOf(left) == NaNBitsOf(right);
+}
+
 TEST(UnitDifferenceTest, ReadingRules_RebuildTheNewUnitFromTheOldOneAndThePackedDifference) {
   constexpr std::uint32_t kSeeds = 64;
-  int differing = 0;
-  for (std::uint32_t a = 0; a < kSeeds; ++a) {
-    const UnitPtr oldUnit = Mek::Test::RandomUnit(F(), a);
-    for (std::uint32_t b = 0; b < kSeeds; ++b) {
-      SCOPED_TRACE("seeds " + std::to_string(a) + " and " + std::to_string(b));
-      const UnitPtr newUnit = Mek::Test::RandomUnit(F(), b);
-      const bool equal = AreUnitsEqual(*oldUnit, *newUnit);
-      ASSERT_EQ(MakeDiff(*oldUnit, *newUnit, F()) == nullptr, equal);
-      differing += !equal;
-      const UnitPtr packed = MakePackedDiff(*oldUnit, *newUnit, F());
-      const UnitPtr rebuilt = Mek::Test::ReadPackedDiff(*oldUnit, *packed, F());
-      ASSERT_TRUE(AreUnitsEqual(*rebuilt, *newUnit))
-          << "old " << Describe(oldUnit.get()) << "\nnew " << Describe(newUnit.get()) << "\ndiff "
-          << Describe(packed.get()) << "\nread " << Describe(rebuilt.get());
+  for (const bool specialDoubles : {false, true}) {
+    SCOPED_TRACE(specialDoubles ? "with NaNs, infinities and subnormals" : "plain doubles");
+    int differing = 0;
+    for (std::uint32_t a = 0; a < kSeeds; ++a) {
+      const UnitPtr oldUnit = Mek::Test::RandomUnit(F(), a, specialDoubles);
+      for (std::uint32_t b = 0; b < kSeeds; ++b) {
+        SCOPED_TRACE("seeds " + std::to_string(a) + " and " + std::to_string(b));
+        const UnitPtr newUnit = Mek::Test::RandomUnit(F(), b, specialDoubles);
+        const bool equal = AreUnitsEqual(*oldUnit, *newUnit);
+        ASSERT_EQ(MakeDiff(*oldUnit, *newUnit, F()) == nullptr, equal);
+        differing += !equal;
+        const UnitPtr packed = MakePackedDiff(*oldUnit, *newUnit, F());
+        const UnitPtr rebuilt = Mek::Test::ReadPackedDiff(*oldUnit, *packed, F());
+        ASSERT_TRUE(AreSameUnits(*rebuilt, *newUnit))
+            << "old " << Describe(oldUnit.get()) << "\nnew " << Describe(newUnit.get()) << "\ndiff "
+            << Describe(packed.get()) << "\nread " << Describe(rebuilt.get());
+      }
     }
+    // Most pairs differ, many of them only below the top.
+    EXPECT_GT(differing, 3000);
   }
-  // Most pairs differ, many of them only below the top.
-  EXPECT_GT(differing, 3000);
 }
 
 // Every unit of a tree: items, property values and trait values, depth first.

@@ -7,6 +7,10 @@
 #include <limits>
 
 #include "core/common/error_info.h"
+#include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/unit_compare.h"
+#include "tests/enterprise/common/mek/counting_chain.h"
 #include "tests/enterprise/common/mek/test_units.h"
 
 namespace Mek::Util {
@@ -15,6 +19,48 @@ namespace {
 using namespace Test;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Traits nested in trait values, 200 levels: equality and order visit each unit a fixed
+// number of times, whether the chains are equal or differ only at the leaf, and whether the
+// other side is foreign too or in memory.
+TEST(TraitChainCostTest, EqualityAndOrderVisitEachLevelAFixedNumberOfTimes) {
+  constexpr std::uint32_t kLevels = 200;
+  constexpr std::uint64_t kVisitsPerLevel = 16;
+  for (const bool sameLeaf : {true, false}) {
+    for (const bool inMemory : {false, true}) {
+      SCOPED_TRACE(std::string(sameLeaf ? "equal" : "leaves differ") +
+                   (inMemory ? ", against an in-memory copy" : ", both foreign"));
+      AcceptCounter counter{0, kVisitsPerLevel * kLevels * 2};
+      AcceptCounter unlimited{0, ~0ULL};
+      const CountingChain left(kLevels, 1, counter);
+      const CountingChain foreignRight(kLevels, sameLeaf ? 1 : 2, inMemory ? unlimited : counter);
+      const UnitPtr copy = inMemory ? CopyUnit(foreignRight, *GetInMemoryUnitFactory()) : nullptr;
+      const View::Unit& right = inMemory ? static_cast<const View::Unit&>(*copy) : foreignRight;
+      try {
+        EXPECT_EQ(AreUnitsEqual(left, right), sameLeaf);
+        EXPECT_EQ(AreUnitsEqual(right, left), sameLeaf);
+        EXPECT_EQ(Compare(left, right), sameLeaf ? 0 : -1);
+        EXPECT_EQ(Compare(right, left), sameLeaf ? 0 : 1);
+      } catch (const Common::Error&) {
+        ADD_FAILURE() << "more than " << kVisitsPerLevel << " visits per level";
+      }
+      EXPECT_LE(counter.calls, counter.budget);
+    }
+  }
+}
+
+// The same between two in-memory chains: without a count, the test ends only when the cost
+// is not exponential.
+TEST(TraitChainCostTest, InMemoryChainsCompareInLinearTime) {
+  AcceptCounter unlimited{0, ~0ULL};
+  const UnitPtr left = CopyUnit(CountingChain(200, 1, unlimited), *GetInMemoryUnitFactory());
+  const UnitPtr right = CopyUnit(CountingChain(200, 2, unlimited), *GetInMemoryUnitFactory());
+  EXPECT_FALSE(AreUnitsEqual(*left, *right));
+  EXPECT_EQ(Compare(*left, *right), -1);
+  const UnitPtr same = CopyUnit(*left, *GetInMemoryUnitFactory());
+  EXPECT_TRUE(AreUnitsEqual(*left, *same));
+  EXPECT_EQ(Compare(*left, *same), 0);
+}
 
 TEST(AreUnitsEqualTest, ValuesTraitsAndNesting) {
   using Number = Common::ErrorInfo<Common::NumberField<"n">>;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -66,10 +67,11 @@ constexpr Site kNilUnknown{
 constexpr Site kToMissing{
     kDataAccessorUnitMissingErrorCode, kAccessorFile, kAccessorBase, "EnsureUnitIsValid", 0,
     "No unit was found for 'To'. ",    "$module"};
+// Both trees are bounded before the match starts.
 constexpr Site kTooDeep{kNestingTooDeepErrorCode,
                         kMatchFile,
                         kMatchBase,
-                        "MatchNested",
+                        "Match",
                         0,
                         "The units are nested more than 256 levels deep.",
                         "TraceLevel,$module"};
@@ -149,6 +151,8 @@ UnitPtr Chain(const Name& trait, std::uint32_t levels) {
   return unit;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 TEST(MatchTest, CasesGiveTheirResultOrError) {
   const Shared greater5 = With(Dword(0), "Greater", Dword(5));
   // Traits are walked by name: "Greater" comes before "Nil".
@@ -221,6 +225,23 @@ TEST(MatchTest, CasesGiveTheirResultOrError) {
       {"Between 1 3, 4", Dword(4), between1to3, kFalse},
       {"Between dword bounds, qword 2", Qword(2),
        With(Qword(0), "Between", Range(Dword(1), Dword(3))), kFalse},
+      // A NaN on either side, or as a bound, is neither less nor greater than anything.
+      {"Less NaN, 1.0", Double(1.0), With(Double(0), "Less", Double(kNaN)), kFalse},
+      {"Less 1.0, NaN", Double(kNaN), With(Double(0), "Less", Double(1.0)), kFalse},
+      {"LessEqual NaN, NaN", Double(kNaN), With(Double(0), "LessEqual", Double(kNaN)), kFalse},
+      {"Greater 1.0, NaN", Double(kNaN), With(Double(0), "Greater", Double(1.0)), kFalse},
+      {"Greater NaN, 1.0", Double(1.0), With(Double(0), "Greater", Double(kNaN)), kFalse},
+      {"GreaterEqual NaN, NaN", Double(kNaN), With(Double(0), "GreaterEqual", Double(kNaN)),
+       kFalse},
+      {"GreaterEqual 1.0, 1.0", Double(1.0), With(Double(0), "GreaterEqual", Double(1.0)), kTrue},
+      {"Between 1.0 NaN, 5.0", Double(5.0),
+       With(Double(0), "Between", Range(Double(1.0), Double(kNaN))), kFalse},
+      {"Between NaN 9.0, 5.0", Double(5.0),
+       With(Double(0), "Between", Range(Double(kNaN), Double(9.0))), kFalse},
+      {"Between 1.0 9.0, NaN", Double(kNaN),
+       With(Double(0), "Between", Range(Double(1.0), Double(9.0))), kFalse},
+      {"Between 1.0 9.0, 5.0", Double(5.0),
+       With(Double(0), "Between", Range(Double(1.0), Double(9.0))), kTrue},
       {"Between dword word", Dword(1),
        With(Dword(0), "Between", Range(Dword(1), Factory().CreateWord(3))), Raises(kBetweenKinds)},
       {"Between without To", Dword(1), With(Dword(0), "Between", Composite({{"From", Dword(1)}})),
@@ -303,8 +324,9 @@ TEST(MatchTest, CasesGiveTheirResultOrError) {
        Raises(kTooDeep)},
       {"Not 256 deep", Nil(), Chain("Not", kMaxNestingDepth), kTrue},
       {"Not 257 deep", Nil(), Chain("Not", kMaxNestingDepth + 1), Raises(kTooDeep)},
-      {"Or 256 deep", Nil(), Chain("Or", kMaxNestingDepth), kTrue},
-      {"Or 257 deep", Nil(), Chain("Or", kMaxNestingDepth + 1), Raises(kTooDeep)},
+      // Each "Or" nests its argument in an array: two levels of units per pattern level.
+      {"Or 128 deep", Nil(), Chain("Or", kMaxNestingDepth / 2), kTrue},
+      {"Or 129 deep", Nil(), Chain("Or", kMaxNestingDepth / 2 + 1), Raises(kTooDeep)},
   };
   for (const Case& c : cases) Expect(c);
 }

@@ -29,7 +29,7 @@ struct CompletionName {
 
 // A composite {name: dword value}.
 inline std::shared_ptr<const Mek::View::Unit> DwordObject(const Mek::Name& name,
-                                                         std::uint32_t value) {
+                                                          std::uint32_t value) {
   return Mek::Util::MakeUnitBuilder(*Mek::GetInMemoryUnitFactory())
       .Composite()
       .Property(name)
@@ -93,6 +93,7 @@ class ScriptedPostOffice final : public Zar::PostOffice {
                                      const std::shared_ptr<Zar::ReportReader>& reader,
                                      Async::ActionHandler& handler) override {
     views.push_back(view);
+    readers_.push_back(reader);
     auto job = std::make_shared<IdleJob>();
     auto run = [objects = objects, result = result, reader, &handler] {
       for (const auto& object : objects) reader->ReadObject(*object);
@@ -104,6 +105,12 @@ class ScriptedPostOffice final : public Zar::PostOffice {
       threads_.emplace_back(run);
     }
     return job;
+  }
+
+  // As a host that keeps its reference to a report's reader and breaks its contract: hands
+  // `object` to the reader of every report asked for so far, after their completion.
+  void ReadLate(const Mek::View::Unit& object) {
+    for (const auto& reader : readers_) reader->ReadObject(object);
   }
 
   std::vector<std::shared_ptr<const Mek::View::Unit>> objects;
@@ -119,6 +126,7 @@ class ScriptedPostOffice final : public Zar::PostOffice {
 
   const Completion completion_;
   std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<Zar::ReportReader>> readers_;
 };
 
 // Logs every call with its inputs; each completes with `result`, on a thread of its own in

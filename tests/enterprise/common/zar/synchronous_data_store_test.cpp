@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "enterprise/common/mek/basic_operations.h"
 #include "enterprise/common/mek/deep_copy.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/zar/async_report.h"
@@ -132,6 +134,41 @@ TEST_P(SynchronousDataStoreTest, ReaderFailureFailsTheReportAndSkipsTheRest) {
     }
     EXPECT_EQ(reader.reads, 2);
   }
+}
+
+// Arrays in arrays, 300 levels: the reader bounds the host's object before copying it.
+TEST_P(SynchronousDataStoreTest, ObjectNestedBeyondTheLimitFailsTheReport) {
+  std::unique_ptr<Mek::Construction::Unit> deep = factory_.CreateDword(1);
+  for (int level = 0; level < 300; ++level) {
+    std::unique_ptr<Mek::Construction::Unit> outer = factory_.CreateArray();
+    Mek::AppendArrayItem(*outer, std::move(deep));
+    deep = std::move(outer);
+  }
+  postOffice_.objects = {std::move(deep)};
+  const SynchronousDataStore store(&postOffice_, &registry_);
+  Units read;
+  ObjectsReader<Units> reader(factory_, read);
+  try {
+    store.Report({}, ViewSpec{}, reader);
+    ADD_FAILURE() << "no error";
+  } catch (const Common::Error& error) {
+    EXPECT_EQ(error.GetCode(), Mek::kNestingTooDeepErrorCode);
+  }
+  EXPECT_TRUE(read.empty());
+}
+
+// The caller's reader lived in a scope that has ended by then.
+TEST_P(SynchronousDataStoreTest, ObjectHandedAfterTheReportCompletedReachesNoReader) {
+  postOffice_.objects = {ZarTest::DwordObject("N", 1)};
+  const SynchronousDataStore store(&postOffice_, &registry_);
+  Units read;
+  {
+    ObjectsReader<Units> reader(factory_, read);
+    store.Report({}, ViewSpec{}, reader);
+  }
+  ASSERT_EQ(read.size(), 1U);
+  postOffice_.ReadLate(*ZarTest::DwordObject("N", 2));
+  EXPECT_EQ(read.size(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Completion, SynchronousDataStoreTest,

@@ -10,6 +10,7 @@
 #include "enterprise/common/mek/const_data_accessor.h"
 #include "enterprise/common/mek/construction_registry.h"
 #include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/nesting_limit.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/utils.h"
 #include "enterprise/common/runtime/service_holder.h"
@@ -110,6 +111,24 @@ TEST(BaseCommandFactoryTest, ARecordThatCannotBeBuiltGivesNotCreatedAndLeavesThe
   EXPECT_EQ(result.GetNumberField("TraceLevel"), 1);
   EXPECT_STREQ(result.GetHead()->function, "CreateCommand");
   EXPECT_EQ(command.get(), before);
+}
+
+TEST(BaseCommandFactoryTest, AnArgumentNestedBeyondTheLimitGivesNotCreated) {
+  HostAgent::ComponentRegistry registry;
+  Vex::Factories::Basic<CheckedCommand> factory(Descriptor(u"Business"));
+  factory.SetHostServices(&registry);
+  // Composites in composites, 300 levels: the host's unit is bounded before it is copied.
+  std::unique_ptr<Mek::Construction::Unit> argument = Factory().CreateDword(1);
+  for (int level = 0; level < 300; ++level) {
+    std::unique_ptr<Mek::Construction::Unit> outer = Factory().CreateComposite();
+    Mek::Util::AddProperty(*outer, Mek::Name("N"), std::move(argument), Factory());
+    argument = std::move(outer);
+  }
+  std::unique_ptr<Vex::Command> command;
+  const Common::Error result = factory.CreateCommand(*argument, command);
+  EXPECT_EQ(VexTest::ChainOf(result),
+            (std::vector<std::uint32_t>{Vex::kCommandNotCreated, Mek::kNestingTooDeepErrorCode}));
+  EXPECT_EQ(command, nullptr);
 }
 
 // A logic maker that runs out of memory.

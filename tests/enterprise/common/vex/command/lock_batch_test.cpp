@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "enterprise/common/async/error.h"
 #include "enterprise/common/vex/command/command_errors.h"
 #include "tests/enterprise/common/vex/command/test_command.h"
 
@@ -91,16 +92,30 @@ TEST(LockBatchTest, FailingReleaseIsTracedAndTheOtherLocksAreStillReleased) {
     void (HostAgent::LockManager::*fail)(const Common::String&);
     const char16_t* message;
     Events released;
+    std::uint32_t failure;
   };
   const Case cases[] = {
       {"Release",
        &HostAgent::LockManager::FailRelease,
        u"The lock 'b' could not be released.",
-       {"release c", "release b", "release a"}},
+       {"release c", "release b", "release a"},
+       HostAgent::kLockFailure},
       {"GetName",
        &HostAgent::LockManager::FailGetName,
        u"The lock '' could not be released.",
-       {"release c", "release a"}},
+       {"release c", "release a"},
+       HostAgent::kLockFailure},
+      // Anything else the host throws is a failed release too, not the end of the process.
+      {"Release throwing a std::exception",
+       &HostAgent::LockManager::FailReleaseForeign,
+       u"The lock 'b' could not be released.",
+       {"release c", "release b", "release a"},
+       Async::kStdExceptionThrown},
+      {"GetName throwing a std::exception",
+       &HostAgent::LockManager::FailGetNameForeign,
+       u"The lock '' could not be released.",
+       {"release c", "release a"},
+       Async::kStdExceptionThrown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,14 +132,48 @@ TEST(LockBatchTest, FailingReleaseIsTracedAndTheOtherLocksAreStillReleased) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].level, 1);
     const Common::Error& traced = errors[0].error;
-    EXPECT_EQ(ChainOf(traced),
-              (std::vector<std::uint32_t>{kLockNotReleased, HostAgent::kLockFailure}));
+    EXPECT_EQ(ChainOf(traced), (std::vector<std::uint32_t>{kLockNotReleased, c.failure}));
     EXPECT_EQ(traced.GetMessage(), c.message);
     EXPECT_STREQ(traced.GetFieldNames(), "TraceLevel,$module");
     EXPECT_EQ(traced.GetNumberField("TraceLevel"), 1);
     EXPECT_STREQ(traced.GetHead()->function, "Release");
     EXPECT_STREQ(traced.GetHead()->file, "enterprise/common/vex/command/command");
   }
+}
+
+TEST(LockBatchTest, NullLockFromTheManagerFailsTheRunBeforeAnyAcquisition) {
+  TestHost host;
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  manager.CreateNoLock(u"b");
+  TestCommand command;
+  command.lockNames = {u"a", u"b", u"c"};
+
+  const Common::Error result = command.Execute(host.context);
+  EXPECT_EQ(ChainOf(result), (std::vector<std::uint32_t>{kCommandFailed, kCommandFailed}));
+  EXPECT_EQ(result.GetSubError().GetMessage(), u"The lock could not be acquired: b");
+  EXPECT_EQ(command.runs, 0);
+  EXPECT_EQ(EventsOf(manager, {"create", "acquire", "release"}), (Events{"create a", "create b"}));
+  EXPECT_FALSE(host.context.HasCancelHandler());
+}
+
+TEST(LockBatchTest, LaterAnswersToAnAcquisitionAreDroppedAfterTheRun) {
+  ErrorTraceSink sink;
+  TestHost host;
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  TestCommand command;
+  command.lockNames = {u"a", u"b"};
+  ASSERT_TRUE(command.Execute(host.context).IsSuccess());
+
+  // The batch, its job control and the stack slot of the held lock are gone by now.
+  manager.AnswerAgain(u"a");
+  manager.AnswerAgain(u"b");
+  EXPECT_FALSE(manager.IsHeld(u"a"));
+  EXPECT_EQ(EventsOf(manager, {"acquire", "acquired", "release", "again"}),
+            (Events{"acquire a", "acquired a", "acquire b", "acquired b", "release b", "release a",
+                    "again a", "again b"}));
+  // The next run of the same command is not disturbed either.
+  EXPECT_TRUE(command.Execute(host.context).IsSuccess());
+  EXPECT_EQ(command.runs, 2);
 }
 
 TEST(LockBatchTest, CommandWithoutLocksStillNeedsTheLockManager) {
@@ -196,6 +245,33 @@ TEST(LockCancelTest, CancelWhileTheFirstAcquisitionWaitsGivesTheCancelResultWith
     // Never granted to the run; the one release is that of the test's own hold.
     EXPECT_EQ(EventsOf(host.registry.GetLockManager(), {"acquire", "acquired", "release"}),
               (Events{"acquire a", "release a"}));
+  }
+}
+
+TEST(LockCancelTest, LockGrantedAfterTheCancelIsReleasedAndTheRunEndsCancelled) {
+  const struct {
+    std::vector<Common::String> locks;
+    Events events;
+  } cases[] = {
+      {{u"a"}, {"acquire a", "cancel a", "acquired a", "release a", "release a"}},
+      // The cancel stays pending on the control: the next acquisition is never asked for.
+      {{u"a", u"b"}, {"acquire a", "cancel a", "acquired a", "release a", "release a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locks.size());
+    TestHost host;
+    host.registry.GetLockManager().GrantCancelledAcquisitions();
+    host.context.SetUserName(u"Ann");
+    TestCommand command;
+    command.lockNames = c.locks;
+
+    const Common::Error result = ExecuteCancelledWhileWaiting(host, command);
+    EXPECT_EQ(result.GetCode(), kCommandCancelledByUser);
+    EXPECT_EQ(command.runs, 0);
+    // The run's release comes before the test's own.
+    EXPECT_EQ(
+        EventsOf(host.registry.GetLockManager(), {"acquire", "cancel", "acquired", "release"}),
+        c.events);
   }
 }
 

@@ -1,4 +1,7 @@
-// The command as the host sees it: executed in an activity context, and described.
+// Interface of a command as the host sees it: executed in an activity context, and described.
+//
+// The host gets each command from a command factory (ext/include/vex/command_factory.h), runs
+// it with Execute in an activity context of its own and asks GetInfo for its description.
 #pragma once
 
 #include <memory>
