@@ -61,6 +61,16 @@ class ScriptedEasy final : public CurlFile::CurlEasy {
     }
     return CURLE_OK;
   }
+  // Only the size probe runs here: no read ever streams.
+  CURLcode StartTransfer() override { return CURLE_FAILED_INIT; }
+  CURLcode Step(bool& ended) override {
+    ended = true;
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode Wait(int) override { return CURLE_OK; }
+  CURLcode Pause(int) override { return CURLE_OK; }
+  void EndTransfer() noexcept override {}
+  bool TransferOpen() const noexcept override { return false; }
 
  private:
   std::vector<std::string> lines_;
