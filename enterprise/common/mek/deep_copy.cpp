@@ -3,17 +3,42 @@
 
 #include <utility>
 
+#include "enterprise/common/mek/array_value_holder.h"
 #include "enterprise/common/mek/composite_value_holder.h"
+#include "enterprise/common/mek/held_units.h"
 #include "enterprise/common/mek/in_memory_identity.h"
+#include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/object.h"
+#include "enterprise/common/mek/property_holder.h"
 #include "enterprise/common/mek/single_kind_visitors.h"
+#include "enterprise/common/mek/traits_holder.h"
 #include "enterprise/common/mek/types_mismatch.h"
 #include "enterprise/common/mek/unit_visitor_adaptor.h"
+#include "enterprise/common/mek/value_type_index.h"
 
 namespace Mek::Util {
 namespace {
 
+using Construction::InMemoryUnitFactory;
 using Construction::UnitFactory;
 using UnitPtr = std::unique_ptr<Construction::Unit>;
+
+// Copies into the in-memory factory take their own road: its class is final and its units
+// are made here as it makes them, so that no step goes through a factory or a container
+// interface, and in-memory sources are read directly. That is most of the cost of copying
+// a small record. The fitters below serve both roads.
+UnitPtr CopyIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory);
+UnitPtr CopyArrayIntoMemory(const View::ArrayValue& source, const InMemoryUnitFactory& factory);
+UnitPtr CopyCompositeIntoMemory(const View::CompositeValue& source,
+                                const InMemoryUnitFactory& factory);
+
+// The copy of a unit through either road.
+UnitPtr CopyThrough(const View::Unit& source, const UnitFactory& factory) {
+  return CopyUnit(source, factory);
+}
+UnitPtr CopyThrough(const View::Unit& source, const InMemoryUnitFactory& factory) {
+  return CopyIntoMemory(source, factory);
+}
 
 // Makes the new unit for the visited value; nothing when the source visits no kind.
 class UnitValueCopier {
@@ -76,49 +101,52 @@ class UnitValueCopier {
 };
 
 // Copies each source trait into the target's trait set, which keeps its own order.
+template <typename Factory>
 class TraitsFitter final : public ItemProcessor<const View::Trait> {
  public:
-  TraitsFitter(const UnitFactory& factory, Construction::Traits& target) noexcept
+  TraitsFitter(const Factory& factory, Construction::Traits& target) noexcept
       : factory_(factory), target_(target) {}
 
   bool Process(const View::Trait& trait) override {
-    target_.Add(factory_.CreateTrait(trait.GetName(), CopyUnit(trait.GetValue(), factory_)));
+    target_.Add(factory_.CreateTrait(trait.GetName(), CopyThrough(trait.GetValue(), factory_)));
     return false;
   }
 
  private:
-  const UnitFactory& factory_;
+  const Factory& factory_;
   Construction::Traits& target_;
 };
 
+template <typename Factory>
 class ArrayValueFitter final : public ItemProcessor<const View::Unit> {
  public:
-  ArrayValueFitter(const UnitFactory& factory, Construction::ArrayValue& target) noexcept
+  ArrayValueFitter(const Factory& factory, Construction::ArrayValue& target) noexcept
       : factory_(factory), target_(target) {}
 
   bool Process(const View::Unit& item) override {
-    target_.PushBack(CopyUnit(item, factory_));
+    target_.PushBack(CopyThrough(item, factory_));
     return false;
   }
 
  private:
-  const UnitFactory& factory_;
+  const Factory& factory_;
   Construction::ArrayValue& target_;
 };
 
+template <typename Factory>
 class CompositeValueFitter final : public ItemProcessor<const View::Property> {
  public:
-  CompositeValueFitter(const UnitFactory& factory, Construction::CompositeValue& target) noexcept
+  CompositeValueFitter(const Factory& factory, Construction::CompositeValue& target) noexcept
       : factory_(factory), target_(target) {}
 
   bool Process(const View::Property& property) override {
     target_.Set(
-        factory_.CreateProperty(property.GetName(), CopyUnit(property.GetValue(), factory_)));
+        factory_.CreateProperty(property.GetName(), CopyThrough(property.GetValue(), factory_)));
     return false;
   }
 
  private:
-  const UnitFactory& factory_;
+  const Factory& factory_;
   Construction::CompositeValue& target_;
 };
 
@@ -144,9 +172,112 @@ class CompositeValueAccessor final : public Construction::CompositeVisitor {
   Construction::CompositeValue* value_ = nullptr;
 };
 
+// Makes the in-memory unit of the visited value as the in-memory factory makes it, and
+// learns on the way whether the source, when it is an in-memory unit, carries no trait.
+class InMemoryValueCopier {
+ public:
+  InMemoryValueCopier(const View::Unit& source, const InMemoryUnitFactory& factory) noexcept
+      : source_(source), factory_(factory) {}
+
+  template <typename Value>
+  void operator()(const Value& value) {
+    using Holder = typename Mek::Detail::HolderOfValue<Value>::Type;
+    constexpr ValueKind kind = kKindOfValue<Value>;
+    if constexpr (kind == kNil) {
+      copy_ = std::make_unique<Object<Holder>>();
+    } else if constexpr (kind == kError) {
+      copy_ = factory_.CreateError(value.Get());
+    } else if constexpr (kind == kArray) {
+      copy_ = CopyArrayIntoMemory(value, factory_);
+    } else if constexpr (kind == kComposite) {
+      copy_ = CopyCompositeIntoMemory(value, factory_);
+    } else {
+      copy_ = std::make_unique<Object<Holder>>(value.Get());
+    }
+    if (const auto* object = Mek::Detail::AsInMemory<Object<Holder>>(source_)) {
+      traitless_ = object->GetHeldTraits().IsEmpty();
+    }
+  }
+
+  UnitPtr Take() noexcept { return std::move(copy_); }
+  bool IsTraitless() const noexcept { return traitless_; }
+
+ private:
+  const View::Unit& source_;
+  const InMemoryUnitFactory& factory_;
+  UnitPtr copy_;
+  bool traitless_ = false;
+};
+
+UnitPtr CopyValueIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory,
+                            bool& traitless) {
+  InMemoryValueCopier copier(source, factory);
+  View::Detail::UnitVisitorAdaptor<InMemoryValueCopier> reader(copier);
+  source.Accept(reader);
+  UnitPtr copy = copier.Take();
+  if (!copy) Detail::ThrowTypeMismatchError(kNil, kNoValue);
+  traitless = copier.IsTraitless();
+  return copy;
+}
+
+UnitPtr CopyIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory) {
+  bool traitless = false;
+  UnitPtr copy = CopyValueIntoMemory(source, factory, traitless);
+  if (!traitless) {
+    TraitsFitter<InMemoryUnitFactory> traits(factory, copy->GetTraits());
+    source.GetTraits().ForEach(traits);
+  }
+  return copy;
+}
+
+UnitPtr CopyArrayIntoMemory(const View::ArrayValue& source, const InMemoryUnitFactory& factory) {
+  auto copy = std::make_unique<Object<ArrayValueHolder>>();
+  ArrayValueHolder& target = copy->GetHeldValue();
+  if (const auto* held = Mek::Detail::AsInMemory<ArrayValueHolder>(source)) {
+    for (const UnitPtr& item : held->GetItems()) target.PushBack(CopyIntoMemory(*item, factory));
+  } else {
+    ArrayValueFitter<InMemoryUnitFactory> items(factory, target);
+    source.ForEach(items);
+  }
+  return copy;
+}
+
+UnitPtr CopyCompositeIntoMemory(const View::CompositeValue& source,
+                                const InMemoryUnitFactory& factory) {
+  auto copy = std::make_unique<Object<CompositeValueHolder>>();
+  CompositeValueHolder& target = copy->GetHeldValue();
+  const auto* held = Mek::Detail::AsInMemory<CompositeValueHolder>(source);
+  if (!held) {
+    CompositeValueFitter<InMemoryUnitFactory> properties(factory, target);
+    source.ForEach(properties);
+    return copy;
+  }
+  target.Reserve(held->GetEntries().size());
+  for (const CompositeValueHolder::Entry& entry : held->GetEntries()) {
+    // An entry with its value beside it holds an in-memory property, whose name never
+    // changes: the entry's key serves the copy. Any other property is asked for its name.
+    if (entry.value) {
+      const auto& property = static_cast<const PropertyHolder&>(*entry.property);
+      target.SetCopy(entry.name, std::make_unique<PropertyHolder>(
+                                     property.GetName(), CopyIntoMemory(*entry.value, factory)));
+    } else {
+      const View::Property& property = *entry.property;
+      target.Set(std::make_unique<PropertyHolder>(property.GetName(),
+                                                  CopyIntoMemory(property.GetValue(), factory)));
+    }
+  }
+  return copy;
+}
+
+const InMemoryUnitFactory* AsInMemoryFactory(const UnitFactory& factory) noexcept {
+  return Mek::Detail::AsInMemory<InMemoryUnitFactory>(factory);
+}
+
 }  // namespace
 
 UnitPtr CopyUnit(const View::Unit& source, const UnitFactory& factory) {
+  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
+    return CopyIntoMemory(source, *memory);
   UnitPtr copy = CopyValue(source, factory);
   TraitsFitter traits(factory, copy->GetTraits());
   source.GetTraits().ForEach(traits);
@@ -154,6 +285,10 @@ UnitPtr CopyUnit(const View::Unit& source, const UnitFactory& factory) {
 }
 
 UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
+  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory)) {
+    bool traitless = false;
+    return CopyValueIntoMemory(source, *memory, traitless);
+  }
   UnitValueCopier copier(factory);
   View::Detail::UnitVisitorAdaptor<UnitValueCopier> reader(copier);
   source.Accept(reader);
@@ -163,6 +298,8 @@ UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
 }
 
 UnitPtr CopyArrayValue(const View::ArrayValue& source, const UnitFactory& factory) {
+  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
+    return CopyArrayIntoMemory(source, *memory);
   UnitPtr copy = factory.CreateArray();
   ArrayValueAccessor accessor;
   copy->Accept(accessor);
@@ -172,6 +309,8 @@ UnitPtr CopyArrayValue(const View::ArrayValue& source, const UnitFactory& factor
 }
 
 UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory& factory) {
+  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
+    return CopyCompositeIntoMemory(source, *memory);
   UnitPtr copy = factory.CreateComposite();
   CompositeValueAccessor accessor;
   copy->Accept(accessor);
