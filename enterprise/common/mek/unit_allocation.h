@@ -105,37 +105,38 @@ void FreeUncachedBlock(void* block, std::size_t size) noexcept;
 }  // namespace UnitBlocks
 
 inline void* AllocateUnitBlock(std::size_t size) {
-  using namespace UnitBlocks;
+  namespace Blocks = UnitBlocks;
   if (size <= kMaxCachedBlockSize) {
-    const std::size_t index = ClassOf(size);
-    ClassCache& cache = t_cache.classes[index];
-    if (FreeBlock* block = cache.head) {
-      Unpoison(block, sizeof(FreeBlock));
+    const std::size_t index = Blocks::ClassOf(size);
+    Blocks::ClassCache& cache = Blocks::t_cache.classes[index];
+    if (Blocks::FreeBlock* block = cache.head) {
+      Blocks::Unpoison(block, sizeof(Blocks::FreeBlock));
       cache.head = block->next;
       --cache.count;
-      return HandOut(block, size, index);
+      return Blocks::HandOut(block, size, index);
     }
   }
-  return AllocateNewBlock(size);
+  return Blocks::AllocateNewBlock(size);
 }
 
 inline void FreeUnitBlock(void* block, std::size_t size) noexcept {
-  using namespace UnitBlocks;
+  namespace Blocks = UnitBlocks;
   if (size <= kMaxCachedBlockSize) {
-    const std::size_t index = ClassOf(size);
-    ClassCache& cache = t_cache.classes[index];
-    if (t_cache.state == CacheState::kActive && cache.count < BlockLimitOf(index)) {
+    const std::size_t index = Blocks::ClassOf(size);
+    Blocks::ClassCache& cache = Blocks::t_cache.classes[index];
+    if (Blocks::t_cache.state == Blocks::CacheState::kActive &&
+        cache.count < Blocks::BlockLimitOf(index)) {
       // The link goes into the object's own bytes, so a second free of the block writes
       // to poisoned memory and is reported; only an object smaller than the link needs
       // room made for it.
-      if (size < sizeof(FreeBlock)) Unpoison(block, sizeof(FreeBlock));
-      cache.head = ::new (block) FreeBlock{cache.head};
+      if (size < sizeof(Blocks::FreeBlock)) Blocks::Unpoison(block, sizeof(Blocks::FreeBlock));
+      cache.head = ::new (block) Blocks::FreeBlock{cache.head};
       ++cache.count;
-      Poison(block, BlockSizeOf(index));
+      Blocks::Poison(block, Blocks::BlockSizeOf(index));
       return;
     }
   }
-  FreeUncachedBlock(block, size);
+  Blocks::FreeUncachedBlock(block, size);
 }
 
 }  // namespace Mek::Detail
