@@ -22,6 +22,10 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   // One property with the key of its name beside it, so that searches mostly stay in the
   // vector. The key's text is the property's own and lives as long as the property.
   struct Entry {
+    Entry(const Detail::NameKey& key, std::unique_ptr<Construction::Property> held,
+          const View::Unit* heldValue) noexcept
+        : name(key), property(std::move(held)), value(heldValue) {}
+
     Detail::NameKey name;
     std::unique_ptr<Construction::Property> property;
     // The value unit of an in-memory property, which never replaces it; null for a
