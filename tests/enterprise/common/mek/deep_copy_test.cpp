@@ -108,6 +108,10 @@ TEST(CopyUnit, EveryKindWithTraitsCopiedWithinMemoryOutlivesItsSource) {
   const UnitPtr copy = Util::CopyUnit(*original, Memory());
   EXPECT_TRUE(Util::AreUnitsEqual(*copy, *original));
   EXPECT_EQ(Util::Compare(*copy, *original), 0);
+  // The bare value leaves the root's traits behind, and only those.
+  const UnitPtr value = Util::CopyValue(*original, Memory());
+  EXPECT_TRUE(TraitTexts(*value).empty());
+  EXPECT_TRUE(Util::AreValuesEqual(*value, *original));
   // Nothing of the source may be left in the copy: names, keys, values, errors.
   original.reset();
   EXPECT_EQ(Util::PrintUnit(*copy), printed);
