@@ -27,18 +27,13 @@ using UnitPtr = std::unique_ptr<Construction::Unit>;
 // are made here as it makes them, so that no step goes through a factory or a container
 // interface, and in-memory sources are read directly. That is most of the cost of copying
 // a small record. The fitters below serve both roads.
-UnitPtr CopyIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory);
-UnitPtr CopyArrayIntoMemory(const View::ArrayValue& source, const InMemoryUnitFactory& factory);
-UnitPtr CopyCompositeIntoMemory(const View::CompositeValue& source,
-                                const InMemoryUnitFactory& factory);
-
-// The copy of a unit through either road.
-UnitPtr CopyThrough(const View::Unit& source, const UnitFactory& factory) {
-  return CopyUnit(source, factory);
-}
-UnitPtr CopyThrough(const View::Unit& source, const InMemoryUnitFactory& factory) {
-  return CopyIntoMemory(source, factory);
-}
+UnitPtr CopyUnitOn(const View::Unit& source, const InMemoryUnitFactory& factory);
+UnitPtr CopyArrayOn(const View::ArrayValue& source, const InMemoryUnitFactory& factory);
+UnitPtr CopyCompositeOn(const View::CompositeValue& source, const InMemoryUnitFactory& factory);
+UnitPtr CopyUnitOn(const View::Unit& source, const UnitFactory& factory);
+UnitPtr CopyValueOn(const View::Unit& source, const UnitFactory& factory);
+UnitPtr CopyArrayOn(const View::ArrayValue& source, const UnitFactory& factory);
+UnitPtr CopyCompositeOn(const View::CompositeValue& source, const UnitFactory& factory);
 
 // Makes the new unit for the visited value; nothing when the source visits no kind.
 class UnitValueCopier {
@@ -88,10 +83,8 @@ class UnitValueCopier {
   void operator()(const View::ComplexValue<Common::Error>& value) {
     copy_ = factory_.CreateError(value.Get());
   }
-  void operator()(const View::ArrayValue& value) { copy_ = CopyArrayValue(value, factory_); }
-  void operator()(const View::CompositeValue& value) {
-    copy_ = CopyCompositeValue(value, factory_);
-  }
+  void operator()(const View::ArrayValue& value) { copy_ = CopyArrayOn(value, factory_); }
+  void operator()(const View::CompositeValue& value) { copy_ = CopyCompositeOn(value, factory_); }
 
   UnitPtr Take() noexcept { return std::move(copy_); }
 
@@ -108,7 +101,7 @@ class TraitsFitter final : public ItemProcessor<const View::Trait> {
       : factory_(factory), target_(target) {}
 
   bool Process(const View::Trait& trait) override {
-    target_.Add(factory_.CreateTrait(trait.GetName(), CopyThrough(trait.GetValue(), factory_)));
+    target_.Add(factory_.CreateTrait(trait.GetName(), CopyUnitOn(trait.GetValue(), factory_)));
     return false;
   }
 
@@ -124,7 +117,7 @@ class ArrayValueFitter final : public ItemProcessor<const View::Unit> {
       : factory_(factory), target_(target) {}
 
   bool Process(const View::Unit& item) override {
-    target_.PushBack(CopyThrough(item, factory_));
+    target_.PushBack(CopyUnitOn(item, factory_));
     return false;
   }
 
@@ -141,7 +134,7 @@ class CompositeValueFitter final : public ItemProcessor<const View::Property> {
 
   bool Process(const View::Property& property) override {
     target_.Set(
-        factory_.CreateProperty(property.GetName(), CopyThrough(property.GetValue(), factory_)));
+        factory_.CreateProperty(property.GetName(), CopyUnitOn(property.GetValue(), factory_)));
     return false;
   }
 
@@ -188,9 +181,9 @@ class InMemoryValueCopier {
     } else if constexpr (kind == kError) {
       copy_ = factory_.CreateError(value.Get());
     } else if constexpr (kind == kArray) {
-      copy_ = CopyArrayIntoMemory(value, factory_);
+      copy_ = CopyArrayOn(value, factory_);
     } else if constexpr (kind == kComposite) {
-      copy_ = CopyCompositeIntoMemory(value, factory_);
+      copy_ = CopyCompositeOn(value, factory_);
     } else {
       copy_ = std::make_unique<Object<Holder>>(value.Get());
     }
@@ -209,8 +202,7 @@ class InMemoryValueCopier {
   bool traitless_ = false;
 };
 
-UnitPtr CopyValueIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory,
-                            bool& traitless) {
+UnitPtr CopyValueOn(const View::Unit& source, const InMemoryUnitFactory& factory, bool& traitless) {
   InMemoryValueCopier copier(source, factory);
   View::Detail::UnitVisitorAdaptor<InMemoryValueCopier> reader(copier);
   source.Accept(reader);
@@ -220,9 +212,14 @@ UnitPtr CopyValueIntoMemory(const View::Unit& source, const InMemoryUnitFactory&
   return copy;
 }
 
-UnitPtr CopyIntoMemory(const View::Unit& source, const InMemoryUnitFactory& factory) {
+UnitPtr CopyValueOn(const View::Unit& source, const InMemoryUnitFactory& factory) {
   bool traitless = false;
-  UnitPtr copy = CopyValueIntoMemory(source, factory, traitless);
+  return CopyValueOn(source, factory, traitless);
+}
+
+UnitPtr CopyUnitOn(const View::Unit& source, const InMemoryUnitFactory& factory) {
+  bool traitless = false;
+  UnitPtr copy = CopyValueOn(source, factory, traitless);
   if (!traitless) {
     TraitsFitter<InMemoryUnitFactory> traits(factory, copy->GetTraits());
     source.GetTraits().ForEach(traits);
@@ -230,11 +227,11 @@ UnitPtr CopyIntoMemory(const View::Unit& source, const InMemoryUnitFactory& fact
   return copy;
 }
 
-UnitPtr CopyArrayIntoMemory(const View::ArrayValue& source, const InMemoryUnitFactory& factory) {
+UnitPtr CopyArrayOn(const View::ArrayValue& source, const InMemoryUnitFactory& factory) {
   auto copy = std::make_unique<Object<ArrayValueHolder>>();
   ArrayValueHolder& target = copy->GetHeldValue();
   if (const auto* held = Mek::Detail::AsInMemory<ArrayValueHolder>(source)) {
-    for (const UnitPtr& item : held->GetItems()) target.PushBack(CopyIntoMemory(*item, factory));
+    for (const UnitPtr& item : held->GetItems()) target.PushBack(CopyUnitOn(*item, factory));
   } else {
     ArrayValueFitter<InMemoryUnitFactory> items(factory, target);
     source.ForEach(items);
@@ -242,8 +239,7 @@ UnitPtr CopyArrayIntoMemory(const View::ArrayValue& source, const InMemoryUnitFa
   return copy;
 }
 
-UnitPtr CopyCompositeIntoMemory(const View::CompositeValue& source,
-                                const InMemoryUnitFactory& factory) {
+UnitPtr CopyCompositeOn(const View::CompositeValue& source, const InMemoryUnitFactory& factory) {
   auto copy = std::make_unique<Object<CompositeValueHolder>>();
   CompositeValueHolder& target = copy->GetHeldValue();
   const auto* held = Mek::Detail::AsInMemory<CompositeValueHolder>(source);
@@ -259,36 +255,25 @@ UnitPtr CopyCompositeIntoMemory(const View::CompositeValue& source,
     if (entry.value) {
       const auto& property = static_cast<const PropertyHolder&>(*entry.property);
       target.SetCopy(entry.name, std::make_unique<PropertyHolder>(
-                                     property.GetName(), CopyIntoMemory(*entry.value, factory)));
+                                     property.GetName(), CopyUnitOn(*entry.value, factory)));
     } else {
       const View::Property& property = *entry.property;
       target.Set(std::make_unique<PropertyHolder>(property.GetName(),
-                                                  CopyIntoMemory(property.GetValue(), factory)));
+                                                  CopyUnitOn(property.GetValue(), factory)));
     }
   }
   return copy;
 }
 
-const InMemoryUnitFactory* AsInMemoryFactory(const UnitFactory& factory) noexcept {
-  return Mek::Detail::AsInMemory<InMemoryUnitFactory>(factory);
-}
-
-}  // namespace
-
-UnitPtr CopyUnit(const View::Unit& source, const UnitFactory& factory) {
-  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
-    return CopyIntoMemory(source, *memory);
-  UnitPtr copy = CopyValue(source, factory);
+// The copy through any other factory.
+UnitPtr CopyUnitOn(const View::Unit& source, const UnitFactory& factory) {
+  UnitPtr copy = CopyValueOn(source, factory);
   TraitsFitter traits(factory, copy->GetTraits());
   source.GetTraits().ForEach(traits);
   return copy;
 }
 
-UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
-  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory)) {
-    bool traitless = false;
-    return CopyValueIntoMemory(source, *memory, traitless);
-  }
+UnitPtr CopyValueOn(const View::Unit& source, const UnitFactory& factory) {
   UnitValueCopier copier(factory);
   View::Detail::UnitVisitorAdaptor<UnitValueCopier> reader(copier);
   source.Accept(reader);
@@ -297,9 +282,7 @@ UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
   return copy;
 }
 
-UnitPtr CopyArrayValue(const View::ArrayValue& source, const UnitFactory& factory) {
-  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
-    return CopyArrayIntoMemory(source, *memory);
+UnitPtr CopyArrayOn(const View::ArrayValue& source, const UnitFactory& factory) {
   UnitPtr copy = factory.CreateArray();
   ArrayValueAccessor accessor;
   copy->Accept(accessor);
@@ -308,9 +291,7 @@ UnitPtr CopyArrayValue(const View::ArrayValue& source, const UnitFactory& factor
   return copy;
 }
 
-UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory& factory) {
-  if (const InMemoryUnitFactory* memory = AsInMemoryFactory(factory))
-    return CopyCompositeIntoMemory(source, *memory);
+UnitPtr CopyCompositeOn(const View::CompositeValue& source, const UnitFactory& factory) {
   UnitPtr copy = factory.CreateComposite();
   CompositeValueAccessor accessor;
   copy->Accept(accessor);
@@ -323,6 +304,34 @@ UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory
   CompositeValueFitter properties(factory, accessor.Get());
   source.ForEach(properties);
   return copy;
+}
+
+// copy(the in-memory factory's own class) when `factory` is one, else copy(factory).
+template <typename Copy>
+UnitPtr OnRoadOf(const UnitFactory& factory, const Copy& copy) {
+  if (const auto* memory = Mek::Detail::AsInMemory<InMemoryUnitFactory>(factory)) {
+    return copy(*memory);
+  }
+  return copy(factory);
+}
+
+}  // namespace
+
+// The road is chosen once, at the top: the factory stays the same down the copy.
+UnitPtr CopyUnit(const View::Unit& source, const UnitFactory& factory) {
+  return OnRoadOf(factory, [&source](const auto& road) { return CopyUnitOn(source, road); });
+}
+
+UnitPtr CopyValue(const View::Unit& source, const UnitFactory& factory) {
+  return OnRoadOf(factory, [&source](const auto& road) { return CopyValueOn(source, road); });
+}
+
+UnitPtr CopyArrayValue(const View::ArrayValue& source, const UnitFactory& factory) {
+  return OnRoadOf(factory, [&source](const auto& road) { return CopyArrayOn(source, road); });
+}
+
+UnitPtr CopyCompositeValue(const View::CompositeValue& source, const UnitFactory& factory) {
+  return OnRoadOf(factory, [&source](const auto& road) { return CopyCompositeOn(source, road); });
 }
 
 UnitPtr CreateNilUnit(const View::NilValue&, const UnitFactory& factory) {
