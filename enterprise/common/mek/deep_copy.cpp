@@ -176,6 +176,10 @@ class InMemoryValueCopier {
   void operator()(const Value& value) {
     using Holder = typename Mek::Detail::HolderOfValue<Value>::Type;
     constexpr ValueKind kind = kKindOfValue<Value>;
+    // An in-memory unit visits its own value: read through the final class, its value and
+    // traits need no virtual call.
+    const auto* object = Mek::Detail::AsInMemory<Object<Holder>>(source_);
+    if (object) traitless_ = object->GetHeldTraits().IsEmpty();
     if constexpr (kind == kNil) {
       copy_ = std::make_unique<Object<Holder>>();
     } else if constexpr (kind == kError) {
@@ -184,11 +188,10 @@ class InMemoryValueCopier {
       copy_ = CopyArrayOn(value, factory_);
     } else if constexpr (kind == kComposite) {
       copy_ = CopyCompositeOn(value, factory_);
+    } else if (object) {
+      copy_ = std::make_unique<Object<Holder>>(object->GetHeldValue().Get());
     } else {
       copy_ = std::make_unique<Object<Holder>>(value.Get());
-    }
-    if (const auto* object = Mek::Detail::AsInMemory<Object<Holder>>(source_)) {
-      traitless_ = object->GetHeldTraits().IsEmpty();
     }
   }
 
