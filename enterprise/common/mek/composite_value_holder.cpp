@@ -123,7 +123,7 @@ void CompositeValueHolder::Set(std::unique_ptr<Construction::Property> property)
   if (properties_.capacity() == 0) properties_.reserve(8);
   // Properties mostly arrive in name order (copies and builders walk sorted sources).
   if (properties_.empty() || Detail::CompareNameKeys(properties_.back().name, name) < 0) {
-    properties_.push_back({name, std::move(property), value});
+    properties_.emplace_back(name, std::move(property), value);
     return;
   }
   const auto at = properties_.begin() + (LowerBound(name) - properties_.begin());

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "enterprise/common/mek/construction.h"
 #include "enterprise/common/mek/name_text_order.h"
+#include "enterprise/common/mek/property_holder.h"
 
 namespace Mek {
 
@@ -20,6 +22,10 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   // One property with the key of its name beside it, so that searches mostly stay in the
   // vector. The key's text is the property's own and lives as long as the property.
   struct Entry {
+    Entry(const Detail::NameKey& key, std::unique_ptr<Construction::Property> held,
+          const View::Unit* heldValue) noexcept
+        : name(key), property(std::move(held)), value(heldValue) {}
+
     Detail::NameKey name;
     std::unique_ptr<Construction::Property> property;
     // The value unit of an in-memory property, which never replaces it; null for a
@@ -56,6 +62,10 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   const Entries& GetEntries() const noexcept { return properties_; }
   // Room for `count` properties, for copies that know how many will come.
   void Reserve(std::size_t count) { properties_.reserve(count); }
+  // Set for the copy of an in-memory property: `key` is the source entry's key, whose
+  // prefix serves the copy's name of the same text. Copies made in the source's order are
+  // appended without another comparison of texts.
+  void SetCopy(const Detail::NameKey& key, std::unique_ptr<PropertyHolder> property);
 
  private:
   template <typename Item, typename Self>
@@ -75,5 +85,18 @@ class CompositeValueHolder final : public Construction::CompositeValue {
   // threads.
   mutable std::atomic<std::size_t> next_{0};
 };
+
+// Inline: a copy of a composite calls it for every property.
+inline void CompositeValueHolder::SetCopy(const Detail::NameKey& key,
+                                          std::unique_ptr<PropertyHolder> property) {
+  Detail::NameKey name = key;
+  name.text = property->GetName().GetText();
+  if (properties_.empty() || Detail::CompareNameKeys(properties_.back().name, name) < 0) {
+    const View::Unit* value = &property->GetValue();
+    properties_.emplace_back(name, std::move(property), value);
+    return;
+  }
+  Set(std::move(property));
+}
 
 }  // namespace Mek

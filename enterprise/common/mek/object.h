@@ -26,6 +26,7 @@ class Object final : public Construction::Unit, public Detail::CachedAllocation 
 
   // Direct reads for the walks that recognise in-memory units.
   const Holder& GetHeldValue() const noexcept { return value_; }
+  Holder& GetHeldValue() noexcept { return value_; }
   const TraitsHolder& GetHeldTraits() const noexcept { return traits_; }
 
  private:

@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "enterprise/common/mek/in_memory_unit_factory.h"
+#include "enterprise/common/mek/item_processor.h"
+#include "enterprise/common/mek/sieve_traits_unit.h"
 #include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_equality.h"
+#include "enterprise/common/mek/unit_printer.h"
 #include "enterprise/common/mek/value_type_index.h"
 #include "enterprise/common/mek/view_unit_factory.h"
 #include "host/mek/test_control.h"
@@ -21,7 +25,11 @@ namespace {
 
 using Build::AddTrait;
 using Build::ArrayOf;
+using Build::CompositeOf;
+using Build::ItemTexts;
+using Build::PropertyNames;
 using Build::SetProperty;
+using Build::Text;
 using Build::TraitTexts;
 using Build::UnitPtr;
 using Construction::UnitFactory;
@@ -93,6 +101,106 @@ TEST(CopyUnit, EveryKindWithTraitsSurvivesTheTripThroughTheHostFactory) {
   EXPECT_EQ(TraitTexts(*back), (Strings{"Is=Base", "Is=Record", "Key=composite"}));
 }
 
+TEST(CopyUnit, EveryKindWithTraitsCopiedWithinMemoryOutlivesItsSource) {
+  UnitPtr original = EveryKind(Memory());
+  const Common::String printed = Util::PrintUnit(*original);
+
+  const UnitPtr copy = Util::CopyUnit(*original, Memory());
+  EXPECT_TRUE(Util::AreUnitsEqual(*copy, *original));
+  EXPECT_EQ(Util::Compare(*copy, *original), 0);
+  // The bare value leaves the root's traits behind, and only those.
+  const UnitPtr value = Util::CopyValue(*original, Memory());
+  EXPECT_TRUE(TraitTexts(*value).empty());
+  EXPECT_TRUE(Util::AreValuesEqual(*value, *original));
+  // Nothing of the source may be left in the copy: names, keys, values, errors.
+  original.reset();
+  EXPECT_EQ(Util::PrintUnit(*copy), printed);
+  const UnitPtr rebuilt = EveryKind(Memory());
+  EXPECT_TRUE(Util::AreUnitsEqual(*copy, *rebuilt));
+  EXPECT_EQ(Util::Compare(*copy, *rebuilt), 0);
+  EXPECT_EQ(TraitTexts(*copy), (Strings{"Is=Base", "Is=Record", "Key=composite"}));
+}
+
+// The text of the property of that name, or "-" when the composite has none.
+std::string ValueText(const View::Unit& composite, const Name& name) {
+  std::string text = "-";
+  auto read = [&text](const View::Property& property) {
+    text = Text(property.GetValue());
+    return true;
+  };
+  auto processor = MakeItemProcessor<const View::Property>(read);
+  CompositeOf(composite).Find(name, processor);
+  return text;
+}
+
+TEST(CopyUnit, CopiedCompositeFindsAndOrdersByItsOwnNames) {
+  // Names that end within, at and past the eight bytes that keys compare at once, names that
+  // share those bytes, literal names beside run-time ones, and a property of the host's.
+  const std::string names[] = {
+      "",           "a",        "abcdefg",   "abcdefgh", "abcdefghi",
+      "abcdefghij", "abcdefgz", "b\xC3\xA4", "zz",       "zzzzzzzzzzzzzzzzzzzz"};
+  UnitPtr source = Memory().CreateComposite();
+  for (const std::string& name : names) {
+    SetProperty(Memory(), *source, Name(name),
+                Memory().CreateString(Common::String(name.begin(), name.end()) + u"!"));
+  }
+  SetProperty(Memory(), *source, "literal", Memory().CreateDword(7));
+  CompositeOf(*source).Set(Host().CreateProperty(Name(std::string("host")), Host().CreateDword(8)));
+  const std::vector<std::string> order = PropertyNames(*source);
+
+  const UnitPtr copy = Util::CopyUnit(*source, Memory());
+  source.reset();
+  EXPECT_EQ(PropertyNames(*copy), order);
+  for (const std::string& name : names) EXPECT_EQ(ValueText(*copy, Name(name)), name + "!");
+  EXPECT_EQ(ValueText(*copy, "literal"), "7");
+  EXPECT_EQ(ValueText(*copy, Name(std::string("host"))), "8");
+  EXPECT_EQ(ValueText(*copy, Name(std::string("abcdefghh"))), "-");
+
+  // The copy goes on ordering new names among the copied ones and replacing them.
+  SetProperty(Memory(), *copy, Name(std::string("abcdefghii")), Memory().CreateDword(1));
+  SetProperty(Memory(), *copy, Name(std::string("abcdefgh")), Memory().CreateDword(2));
+  std::vector<std::string> expected = order;
+  expected.insert(std::find(expected.begin(), expected.end(), "abcdefghij"), "abcdefghii");
+  EXPECT_EQ(PropertyNames(*copy), expected);
+  EXPECT_EQ(ValueText(*copy, Name(std::string("abcdefghii"))), "1");
+  EXPECT_EQ(ValueText(*copy, Name(std::string("abcdefgh"))), "2");
+}
+
+TEST(CopyUnit, HostPartsOfAnInMemoryUnitAreCopiedIntoMemory) {
+  UnitPtr hostItem = Host().CreateString(u"host item");
+  AddTrait(Host(), *hostItem, "Mark", Host().CreateDword(3));
+  UnitPtr array = Memory().CreateArray();
+  ArrayOf(*array).PushBack(Memory().CreateDword(1));
+  ArrayOf(*array).PushBack(std::move(hostItem));
+  UnitPtr source = Memory().CreateComposite();
+  SetProperty(Memory(), *source, "array", std::move(array));
+  CompositeOf(*source).Set(Host().CreateProperty("host", Host().CreateDword(2)));
+  AddTrait(Memory(), *source, "Is", Host().CreateString(u"Record"));
+
+  const std::int64_t hostObjects = HostTest::GetLiveMekObjectCount();
+  const UnitPtr copy = Util::CopyUnit(*source, Memory());
+  EXPECT_EQ(HostTest::GetLiveMekObjectCount(), hostObjects) << "made by the host";
+  EXPECT_TRUE(Util::AreUnitsEqual(*copy, *source));
+  const Common::String printed = Util::PrintUnit(*source);
+  source.reset();
+  EXPECT_EQ(Util::PrintUnit(*copy), printed);
+  EXPECT_EQ(PropertyNames(*copy), (Strings{"array", "host"}));
+  EXPECT_EQ(ValueText(*copy, "host"), "2");
+  EXPECT_EQ(TraitTexts(*copy), (Strings{"Is=Record"}));
+}
+
+TEST(CopyUnit, ViewOfAnInMemoryUnitGivesTheTraitsItShows) {
+  UnitPtr source = Memory().CreateArray();
+  ArrayOf(*source).PushBack(Memory().CreateDword(4));
+  AddTrait(Memory(), *source, "Is", Memory().CreateString(u"List"));
+  AddTrait(Memory(), *source, "Key", Memory().CreateDword(1));
+  const View::ExcludeTraitUnit withoutIs(*source, "Is");
+
+  const UnitPtr copy = Util::CopyUnit(withoutIs, Memory());
+  EXPECT_EQ(TraitTexts(*copy), (Strings{"Key=1"}));
+  EXPECT_EQ(ItemTexts(*copy), (Strings{"4"}));
+}
+
 TEST(CopyUnit, CopiesEveryTraitOfABareUnitInTheSetsOrder) {
   UnitPtr source = Host().CreateNil();
   AddTrait(Host(), *source, "b", Host().CreateNil());
@@ -154,9 +262,12 @@ TEST(CopyUnit, FailureLeavesNoPartialCopy) {
   SetProperty(Memory(), *source, "b", std::move(array));
   AddTrait(Memory(), *source, "Is", Memory().CreateNil());
 
-  const std::int64_t hostObjects = HostTest::GetLiveMekObjectCount();
-  EXPECT_THROW(Util::CopyUnit(*source, Host()), ModuleError);
-  EXPECT_EQ(HostTest::GetLiveMekObjectCount(), hostObjects);
+  // What the copy into memory made before the failure is left to the leak check.
+  for (const UnitFactory* factory : {&Host(), &Memory()}) {
+    const std::int64_t hostObjects = HostTest::GetLiveMekObjectCount();
+    EXPECT_THROW(Util::CopyUnit(*source, *factory), ModuleError);
+    EXPECT_EQ(HostTest::GetLiveMekObjectCount(), hostObjects);
+  }
 }
 
 }  // namespace
