@@ -148,9 +148,7 @@ int main(int argc, char** argv) {
     actsOnMachine |= steps[i][0] == "run";
     const std::vector<std::string> faults = HostAgent::CheckStep(steps[i]);
     if (faults.empty()) continue;
-    std::string words;
-    for (const std::string& word : steps[i]) words += " " + word;
-    std::printf("host: step %zu:%s\n", i + 1, words.c_str());
+    std::printf("host: step %zu:%s\n", i + 1, HostAgent::DescribeStep(steps[i]).c_str());
     for (const std::string& fault : faults) std::printf("host: %s\n", fault.c_str());
     bad = true;
   }

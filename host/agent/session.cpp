@@ -169,6 +169,22 @@ bool SetField(Mek::Construction::Unit& root, const std::vector<const char*>& pat
 
 }  // namespace
 
+std::string DescribeStep(const std::vector<std::string>& step) {
+  std::string words;
+  for (const std::string& word : step) {
+    words += ' ';
+    const std::size_t scheme = word.rfind("url=", 0) == 0 ? word.find("://") : std::string::npos;
+    // The last '@' ends the user information, whatever characters the password holds.
+    const std::size_t at = scheme == std::string::npos ? scheme : word.rfind('@');
+    if (at == std::string::npos || at < scheme) {
+      words += word;
+    } else {
+      words.append(word, 0, scheme + 3).append("\u2026").append(word, at, std::string::npos);
+    }
+  }
+  return words;
+}
+
 std::vector<std::string> CheckStep(const std::vector<std::string>& step) {
   if (step.empty()) return {"no step"};
   const StepSpec* spec = FindStep(step[0]);
@@ -322,8 +338,7 @@ StepStatus Session::RunStep(std::size_t number, const std::vector<std::string>& 
   if (step.empty()) return StepStatus::kBadStep;
   const std::string& name = step[0];
   {
-    std::string words;
-    for (const std::string& word : step) words += " " + word;
+    const std::string words = DescribeStep(step);
     const std::lock_guard lock(printMutex_);
     foregroundStep_ = number;
     headingStep_ = number;

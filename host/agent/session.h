@@ -56,6 +56,10 @@ enum class StepStatus : int {
 // when the step can run.
 std::vector<std::string> CheckStep(const std::vector<std::string>& step);
 
+// The words of `step` as its heading shows them, each after a blank; the user information of
+// a url= field (a password, say) is shown as "…".
+std::string DescribeStep(const std::vector<std::string>& step);
+
 class Session {
  public:
   // Calls `loadAddons` with the session's registrar. The plug-in stays loaded: addons,

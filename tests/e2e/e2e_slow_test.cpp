@@ -44,16 +44,15 @@ TEST(E2eSlowTest, AnInstallerTheServerLacksIsProbedThirtyThreeTimes) {
   EXPECT_EQ(scenario.Requests("GET"), 0u);
 }
 
-TEST(E2eSlowTest, APasswordWithASlashInTheBuildUrlReachesNoLineOfTheRun) {
+TEST(E2eSlowTest, APasswordWithASlashInTheBuildUrlReachesNoLineOfTheHost) {
   E2eScenario scenario;
   RUN_OR_SKIP(scenario, "fake",
               Join({CreateStep("1", kNewer, "http://user:pa/ss@127.0.0.1:9/build"), {"run"}}));
   EXPECT_EQ(scenario.ExitCode(), 1);
-  // The host repeats its own steps' words; nothing after the run's may hold the password.
+  // Not even the host's heading of the step that stored the URL shows it.
   const std::string& output = scenario.Output();
-  const std::size_t run = output.find("host: step 2: run");
-  ASSERT_NE(run, std::string::npos) << output;
-  EXPECT_EQ(output.find("pa/ss", run), std::string::npos) << output;
+  EXPECT_EQ(output.find("pa/ss"), std::string::npos) << output;
+  EXPECT_NE(output.find("url=http://\u2026@127.0.0.1:9/build"), std::string::npos) << output;
   EXPECT_TRUE(scenario.Printed(
       "host: log: [AutoUpdate] Update to version '26.11.43601.1' (url:'http://\u2026')."))
       << output;
