@@ -182,6 +182,11 @@ bool ToUpperU16(String& text) {
   return true;
 }
 
+String UpperCased(String text) {
+  ToUpperU16(text);
+  return text;
+}
+
 std::string TrimWhitespace(const std::string& text) {
   auto isSpace = [](char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -33,6 +33,8 @@ std::unique_ptr<char[]> NarrowAsciiCopy(const char16_t* text);
 
 // Upper-cases in the default locale; false, and the text unchanged, when ICU fails.
 bool ToUpperU16(String& text);
+// The upper-cased copy of `text`; the text itself when ICU fails.
+String UpperCased(String text);
 
 // Without leading and trailing C-library white space; bytes 0x80 to 0xFF never count.
 std::string TrimWhitespace(const std::string& text);

@@ -69,8 +69,9 @@ std::unique_ptr<rio_dir> ReopenWritable(i_dir& dir) {
 
 CommonFileAccessor::CommonFileAccessor(std::unique_ptr<rio_dir> dir, String name)
     : dir_(std::move(dir)), name_(std::move(name)), tempName_(name_ + u".tmp") {
-  if (const auto* posix = dynamic_cast<const posix_dir*>(dir_.get())) {
-    path_ = JoinNativePath(posix->GetNativePath(), ToNativeFileName(name_.c_str()));
+  posixDir_ = dynamic_cast<posix_dir*>(dir_.get());
+  if (posixDir_ != nullptr) {
+    path_ = JoinNativePath(posixDir_->GetNativePath(), ToNativeFileName(name_.c_str()));
   }
 }
 
@@ -80,7 +81,7 @@ Error CommonFileAccessor::MissingDir() const {
 
 template <typename File>
 Error CommonFileAccessor::OpenLocked(bool exclusive, std::unique_ptr<File>& file) {
-  auto* dir = dynamic_cast<posix_dir*>(dir_.get());
+  posix_dir* dir = posixDir_;
   if (dir == nullptr || path_.empty()) return MissingDir();
   const int access = exclusive ? O_RDWR : O_RDONLY;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -151,7 +152,7 @@ Error CommonFileAccessor::LockExclusive(std::unique_ptr<rio_file>& file) {
 }
 
 Error CommonFileAccessor::CreateTemp(std::unique_ptr<ro_file>& file) {
-  auto* dir = dynamic_cast<posix_dir*>(dir_.get());
+  posix_dir* dir = posixDir_;
   if (dir == nullptr) return MissingDir();
   // Made only under the exclusive lock, so a file that stands at the name is the leftover
   // of a writer that was ended; it may be a link, which is removed, never followed.

@@ -12,6 +12,8 @@
 #include "core/include/file/dir.h"
 #include "core/include/file/file.h"
 
+class posix_dir;
+
 namespace Common::Registry {
 
 // The locks are open-file-description locks on the first byte of the key file: they exclude
@@ -57,9 +59,11 @@ class CommonFileAccessor final : public FileAccessor {
   Error OpenLocked(bool exclusive, std::unique_ptr<File>& file);
 
   std::unique_ptr<rio_dir> dir_;
+  // `dir_` when it is a POSIX directory, which the locks need; null otherwise.
+  posix_dir* posixDir_ = nullptr;
   String name_;
   String tempName_;
-  // The native path of the key file; empty when the directory is no POSIX directory.
+  // The native path of the key file; empty without a POSIX directory.
   std::string path_;
   // The mode of the key file that the exclusive lock was last taken on.
   std::uint32_t lockedMode_ = 0600;

@@ -19,11 +19,6 @@ namespace {
 // lookups of the handles.
 using MergeItems = std::map<String, MergeItem>;
 
-String UpperCased(String name) {
-  ToUpperU16(name);
-  return name;
-}
-
 // The items of the "key" or the "value" children of the three elements; a later child of
 // one name replaces an earlier one of the same element, as the lookups take the last one.
 MergeItems CollectItems(const XmlNode* original, const XmlNode* current, const XmlNode* onDisk,

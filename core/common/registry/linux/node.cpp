@@ -60,11 +60,7 @@ String MakeChildId(Sort sort, const String& name) {
 }
 
 bool NamesEqualIgnoringCase(const String& a, const String& b) {
-  String upperA = a;
-  String upperB = b;
-  ToUpperU16(upperA);
-  ToUpperU16(upperB);
-  return upperA == upperB;
+  return UpperCased(a) == UpperCased(b);
 }
 
 std::unique_ptr<NodeIterator> NodeIterator::Make(const NodePtr& node) {
@@ -139,15 +135,6 @@ Error ObtainChildNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child
   child = std::move(opened);
   return Error();
 }
-
-namespace {
-
-String UpperCased(String name) {
-  ToUpperU16(name);
-  return name;
-}
-
-}  // namespace
 
 Error GetEntryNode(const NodePtr& parent, ItemIterator& entry, NodePtr& child) {
   NodePtr reached;

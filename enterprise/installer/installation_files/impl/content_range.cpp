@@ -30,17 +30,20 @@ bool TakeCharacter(std::string_view& text, char c) {
 
 }  // namespace
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
 std::optional<ContentRange> ParseContentRange(std::string_view value) {
   while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   while (!value.empty() && IsSpace(value.back())) value.remove_suffix(1);
   constexpr std::string_view kUnit = "bytes";
-  if (value.size() <= kUnit.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kUnit.size(); ++i) {
-    const char c = value[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kUnit[i]) {
-      return std::nullopt;
-    }
-  }
+  if (value.size() <= kUnit.size() || !StartsWithIgnoringCase(value, kUnit)) return std::nullopt;
   value.remove_prefix(kUnit.size());
   if (!IsSpace(value.front())) return std::nullopt;
   while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);

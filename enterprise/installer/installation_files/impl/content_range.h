@@ -8,6 +8,9 @@
 
 namespace EnterpriseInstaller {
 
+// Whether a header text starts with `prefix` (lower case), the text's ASCII letters in any case.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
 // "bytes first-last/total" (total may be "*"), first <= last < total.
 struct ContentRange {
   std::uint64_t first = 0;

@@ -26,18 +26,49 @@ namespace {
 constexpr char kSchemeCharacters[] =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
 
-// Whether a header line starts with `prefix` (lower case), the line's letters in any case.
-bool StartsWithIgnoringCase(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = line[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+// The "content-range" of the last answer whose header lines it is given: each answer of a
+// redirection or a proxy's tunnel starts afresh.
+class LastContentRange {
+ public:
+  void Take(std::string_view line) {
+    static constexpr std::string_view kStatusLine = "http/";
+    static constexpr std::string_view kName = "content-range:";
+    if (StartsWithIgnoringCase(line, kStatusLine)) {
+      value_.clear();
+    } else if (StartsWithIgnoringCase(line, kName)) {
+      value_ = line.substr(kName.size());
+    }
   }
-  return true;
-}
+  void Clear() noexcept { value_.clear(); }
+  const std::string& Value() const noexcept { return value_; }
 
-constexpr std::string_view kStatusLine = "http/";
-constexpr std::string_view kContentRange = "content-range:";
+ private:
+  std::string value_;
+};
+
+// libcurl's write and header functions for a `Receiver` given as their data, which takes
+// body bytes with Take(data, size) and header lines with TakeHeader(line). An exception ends
+// the transfer instead of crossing libcurl.
+template <typename Receiver>
+class CurlReceiver {
+ public:
+  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
+    try {
+      return static_cast<Receiver*>(self)->Take(data, size * count);
+    } catch (...) {
+      return 0;
+    }
+  }
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    try {
+      static_cast<Receiver*>(self)->TakeHeader(std::string_view(data, length));
+      return length;
+    } catch (...) {
+      return 0;
+    }
+  }
+};
 
 }  // namespace
 
@@ -47,7 +78,7 @@ constexpr std::string_view kContentRange = "content-range:";
 // off once the range is complete, by refusing the rest; the transfer then counts as
 // complete. Bodies of other answers are dropped. With its header function installed, a 206
 // whose "content-range" is not the asked range is refused before its first byte.
-class RangeSink {
+class RangeSink : public CurlReceiver<RangeSink> {
  public:
   using Deliver = std::function<bool(const char* data, std::size_t size)>;
   // Before the first byte of a 200 to a range that does not start at 0; false refuses it.
@@ -65,41 +96,21 @@ class RangeSink {
     rangeRefused_ = false;
     skip_ = 0;
     received_ = 0;
-    contentRange_.clear();
+    contentRange_.Clear();
   }
   bool Complete() const noexcept { return received_ == length_; }
   // The server's 206 named another range than the asked one.
   bool RangeRefused() const noexcept { return rangeRefused_; }
 
-  // CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA.
-  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
-    try {
-      return static_cast<RangeSink*>(self)->Take(data, size * count);
-    } catch (...) {
-      return 0;
-    }
-  }
-
-  // CURLOPT_HEADERFUNCTION with the sink as CURLOPT_HEADERDATA: keeps the "content-range" of
-  // the last answer, as each answer of a redirection starts afresh.
-  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
-    const std::size_t length = size * count;
-    try {
-      static_cast<RangeSink*>(self)->TakeHeader(std::string_view(data, length));
-      return length;
-    } catch (...) {
-      return 0;
-    }
-  }
+  // Write is CURLOPT_WRITEFUNCTION with the sink as CURLOPT_WRITEDATA; Header, installed as
+  // CURLOPT_HEADERFUNCTION with the sink as CURLOPT_HEADERDATA, has 206 answers checked.
 
  private:
+  friend class CurlReceiver<RangeSink>;
+
   void TakeHeader(std::string_view line) {
     checksRange_ = true;
-    if (StartsWithIgnoringCase(line, kStatusLine)) {
-      contentRange_.clear();
-    } else if (StartsWithIgnoringCase(line, kContentRange)) {
-      contentRange_ = line.substr(kContentRange.size());
-    }
+    contentRange_.Take(line);
   }
 
   std::size_t Take(const char* data, std::size_t size) {
@@ -110,11 +121,11 @@ class RangeSink {
       statusKnown_ = true;
       if (status == 206) {
         // Bytes of another range would be taken for the asked ones.
-        if (checksRange_ && !ContentRangeMatches(contentRange_, offset_, length_)) {
+        if (checksRange_ && !ContentRangeMatches(contentRange_.Value(), offset_, length_)) {
           rangeRefused_ = true;
           return 0;
         }
-        if (checksRange_) limit_ = ParseContentRange(contentRange_)->last - offset_ + 1;
+        if (checksRange_) limit_ = ParseContentRange(contentRange_.Value())->last - offset_ + 1;
       } else if (!dropAll_ && offset_ != 0 && restart_ != nullptr) {
         if (!restart_()) return 0;
         length_ += offset_;
@@ -151,7 +162,7 @@ class RangeSink {
   bool rangeRefused_ = false;
   std::uint64_t skip_ = 0;
   std::uint64_t received_ = 0;
-  std::string contentRange_;
+  LastContentRange contentRange_;
 };
 
 namespace {
@@ -316,7 +327,7 @@ namespace Detail {
 // bytes ever wait outside the caller's buffer. A 200 (the whole file) is taken from the
 // range's offset on and cut off at its end; a 206 must answer for the asked range itself
 // and bring no byte beyond it, or the transfer is refused.
-class ReadStream {
+class ReadStream : public CurlReceiver<ReadStream> {
  public:
   ReadStream(CurlFile::CurlEasy& easy, Common::Event& cancel) : easy_(easy), reporter_(cancel) {}
   ~ReadStream() { End(); }
@@ -340,7 +351,7 @@ class ReadStream {
     refused_ = false;
     drop_ = 0;
     paused_ = false;
-    contentRange_.clear();
+    contentRange_.Clear();
     easy_.SetOption(CURLOPT_RANGE, RangeText(offset, offset + length - 1).c_str());
     easy_.SetOption(CURLOPT_BUFFERSIZE, kPieceSize);
     easy_.SetOption(CURLOPT_HEADERFUNCTION, &ReadStream::Header);
@@ -412,33 +423,9 @@ class ReadStream {
   // its cancel.
   static constexpr int kWaitMs = 1000;
 
-  static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self) {
-    try {
-      return static_cast<ReadStream*>(self)->Take(data, size * count);
-    } catch (...) {
-      return 0;
-    }
-  }
+  friend class CurlReceiver<ReadStream>;
 
-  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* self) {
-    const std::size_t length = size * count;
-    try {
-      static_cast<ReadStream*>(self)->TakeHeader(std::string_view(data, length));
-      return length;
-    } catch (...) {
-      return 0;
-    }
-  }
-
-  // Keeps the last answer's "content-range"; each answer of a redirection or a proxy's
-  // tunnel starts afresh.
-  void TakeHeader(std::string_view line) {
-    if (StartsWithIgnoringCase(line, kStatusLine)) {
-      contentRange_.clear();
-    } else if (StartsWithIgnoringCase(line, kContentRange)) {
-      contentRange_ = line.substr(kContentRange.size());
-    }
-  }
+  void TakeHeader(std::string_view line) { contentRange_.Take(line); }
 
   std::size_t Take(const char* data, std::size_t size) {
     if (!statusKnown_) {
@@ -448,7 +435,7 @@ class ReadStream {
       partial_ = status == 206;
       drop_ = partial_ ? 0 : offset_;
       statusKnown_ = true;
-      if (partial_ && !ContentRangeMatches(contentRange_, offset_, length_)) {
+      if (partial_ && !ContentRangeMatches(contentRange_.Value(), offset_, length_)) {
         refused_ = true;
         return 0;
       }
@@ -488,7 +475,7 @@ class ReadStream {
   bool refused_ = false;
   std::uint64_t drop_ = 0;
   bool paused_ = false;
-  std::string contentRange_;
+  LastContentRange contentRange_;
   char* buffer_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t filled_ = 0;
