@@ -43,8 +43,7 @@ class DirIteratorImpl final : public ItemIterator {
   }
   Error Delete() override {
     // Whether the file went is not reported.
-    item_.Dir().Remove(FileName().c_str());
-    TakeLastError(item_.Dir());
+    item_.RemoveEntry(FileName());
     return Error();
   }
 
@@ -106,8 +105,7 @@ Error CommonDirItem::CreateSubitem(Sort sort, const String& name, std::unique_pt
     return MakeRegistryError(kRegistryNotPossibleHere,
                              ERROR_LOCATION_AT("CreateSubitem", __LINE__));
   }
-  item = std::make_unique<FileItem>(
-      name, std::make_unique<CommonFileAccessor>(ReopenWritable(*dir_), prefix_ + name + suffix_));
+  item = std::make_unique<FileItem>(name, AccessorOf(prefix_ + name + suffix_));
   return Error();
 }
 
@@ -120,8 +118,13 @@ String CommonDirItem::KeyNameOf(const String& fileName) const {
 }
 
 std::unique_ptr<Item> CommonDirItem::OpenKeyFile(const String& fileName) {
-  return std::make_unique<FileItem>(
-      KeyNameOf(fileName), std::make_unique<CommonFileAccessor>(ReopenWritable(*dir_), fileName));
+  return std::make_unique<FileItem>(KeyNameOf(fileName), AccessorOf(fileName));
+}
+
+void CommonDirItem::RemoveEntry(const String& fileName) { AccessorOf(fileName)->Remove(); }
+
+std::unique_ptr<FileAccessor> CommonDirItem::AccessorOf(const String& fileName) const {
+  return std::make_unique<CommonFileAccessor>(ReopenWritable(*dir_), fileName);
 }
 
 }  // namespace Common::Registry::Detail

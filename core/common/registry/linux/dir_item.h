@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/common/registry/linux/file_accessor.h"
 #include "core/common/registry/linux/item.h"
 #include "core/common/registry/linux/standard_tree.h"
 #include "core/include/file/dir.h"
@@ -39,9 +40,12 @@ class CommonDirItem final : public Item {
   String KeyNameOf(const String& fileName) const;
   // The item of the key file with that file name.
   std::unique_ptr<Item> OpenKeyFile(const String& fileName);
-  rio_dir& Dir() { return *dir_; }
+  // Removes the entry of that file name, a key file under its exclusive lock.
+  void RemoveEntry(const String& fileName);
 
  private:
+  std::unique_ptr<FileAccessor> AccessorOf(const String& fileName) const;
+
   std::unique_ptr<rio_dir> dir_;
   String prefix_;
   String suffix_;

@@ -80,9 +80,10 @@ Error CommonFileAccessor::MissingDir() const {
 }
 
 template <typename File>
-Error CommonFileAccessor::OpenLocked(bool exclusive, std::unique_ptr<File>& file) {
+Error CommonFileAccessor::OpenLocked(LockMode mode, std::unique_ptr<File>& file) {
   posix_dir* dir = posixDir_;
   if (dir == nullptr || path_.empty()) return MissingDir();
+  const bool exclusive = mode != LockMode::kShared;
   const int access = exclusive ? O_RDWR : O_RDONLY;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     // A link, a FIFO, a device or a directory at the name is no key file: it is never
@@ -101,7 +102,7 @@ Error CommonFileAccessor::OpenLocked(bool exclusive, std::unique_ptr<File>& file
     } else if (errno != ENOENT) {
       return MakePosixFileError(FileErrorCode::OpenFailed, path_.c_str(), nullptr,
                                 ERROR_LOCATION_AT("Open", __LINE__));
-    } else if (!exclusive) {
+    } else if (mode != LockMode::kExclusive) {
       return MakePosixFileError(FileErrorCode::NotFound, path_.c_str(), nullptr,
                                 ERROR_LOCATION_AT("Open", __LINE__));
     } else {
@@ -144,11 +145,11 @@ Error CommonFileAccessor::OpenLocked(bool exclusive, std::unique_ptr<File>& file
 }
 
 Error CommonFileAccessor::LockShared(std::unique_ptr<ri_file>& file) {
-  return OpenLocked(false, file);
+  return OpenLocked(LockMode::kShared, file);
 }
 
 Error CommonFileAccessor::LockExclusive(std::unique_ptr<rio_file>& file) {
-  return OpenLocked(true, file);
+  return OpenLocked(LockMode::kExclusive, file);
 }
 
 Error CommonFileAccessor::CreateTemp(std::unique_ptr<ro_file>& file) {
@@ -171,6 +172,17 @@ Error CommonFileAccessor::CreateTemp(std::unique_ptr<ro_file>& file) {
 Error CommonFileAccessor::Replace() {
   if (dir_ == nullptr) return MissingDir();
   dir_->Rename(tempName_.c_str(), name_.c_str());
+  return TakeLastError(*dir_);
+}
+
+Error CommonFileAccessor::Remove() {
+  if (dir_ == nullptr) return MissingDir();
+  std::unique_ptr<rio_file> locked;
+  const Error error = OpenLocked(LockMode::kExclusiveExisting, locked);
+  if (error.GetCode() == ToCode(FileErrorCode::NotFound)) return Error();
+  // The name goes while the lock is held; a writer waiting for it then looks again and finds
+  // nothing there, and one that held it before has renamed its file in place by now.
+  dir_->Remove(name_.c_str());
   return TakeLastError(*dir_);
 }
 

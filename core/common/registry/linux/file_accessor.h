@@ -1,5 +1,6 @@
 // Access to one key file: reads under a shared lock, write-backs under an exclusive lock
-// through a temporary file that replaces the key file by a rename.
+// through a temporary file that replaces the key file by a rename, and its removal under the
+// exclusive lock.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,11 @@ class FileAccessor : private NonCopyable {
   virtual Error CreateTemp(std::unique_ptr<ro_file>& file) = 0;
   // Renames the temporary file over the key file.
   virtual Error Replace() = 0;
+  // Removes the key file under its exclusive lock, so that a write-back that holds the lock
+  // has renamed its file in place before, and one that waits for it finds the name empty
+  // after. A missing file is success; anything at the name that no writer writes (a link, a
+  // directory) or that cannot be locked is removed without the lock.
+  virtual Error Remove() = 0;
 };
 
 namespace Detail {
@@ -49,14 +55,17 @@ class CommonFileAccessor final : public FileAccessor {
   Error LockExclusive(std::unique_ptr<rio_file>& file) override;
   Error CreateTemp(std::unique_ptr<ro_file>& file) override;
   Error Replace() override;
+  Error Remove() override;
 
  private:
   Error MissingDir() const;
 
+  enum class LockMode { kShared, kExclusive, kExclusiveExisting };
+
   // The file opened at the key file's name, locked and checked to be still the file at
-  // that name; `exclusive` opens it for writing and creates a missing one.
+  // that name; an exclusive lock opens it for writing, and kExclusive creates a missing one.
   template <typename File>
-  Error OpenLocked(bool exclusive, std::unique_ptr<File>& file);
+  Error OpenLocked(LockMode mode, std::unique_ptr<File>& file);
 
   std::unique_ptr<rio_dir> dir_;
   // `dir_` when it is a POSIX directory, which the locks need; null otherwise.

@@ -1,6 +1,7 @@
 // Writers of one key file meet in the file: each change survives the merge, whether the
-// writers are processes or views of one process, and whatever a writer ahead did to the file.
-// Every case runs in a child whose "/etc" is a private tmpfs.
+// writers are processes or views of one process, and whatever a writer ahead did to the file;
+// a deletion of the key meets them there too. Every case runs in a child whose "/etc" is a
+// private tmpfs.
 #include "core/common/registry/linux/file_accessor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/common/registry/linux/file_item.h"
+#include "core/file/unix/posix_dir.h"
 #include "tests/core/common/assertion_recorder.h"
 #include "tests/core/common/registry/linux/registry_test_support.h"
 
@@ -28,6 +32,7 @@ using Common::RegValueData;
 using Common::String;
 using RegistryTest::KeyFile;
 using RegistryTest::RunWithPrivateEtc;
+using RegistryTest::SteppingAccessor;
 
 constexpr char kDirectory[] = "/etc/Orvanta";
 constexpr char kKeyFile[] = "/etc/Orvanta/Global.config";
@@ -271,6 +276,49 @@ TEST(KeyFileWriters, EightProcessesAddingAValueEachLoseNothingOverFiftyRounds) {
       }
     }
     EXPECT_EQ(lost, 0);
+  });
+}
+
+TEST(KeyFileDeletion, ADeletionWhileAWriteBackHoldsTheLockRemovesWhatTheWriterRenamedInPlace) {
+  RunWithPrivateEtc([](const std::string&) {
+    std::filesystem::create_directories(kDirectory);
+    std::ofstream(kKeyFile, std::ios::binary) << KeyFile("Global", kValueX);
+    std::unique_ptr<RegKey> machine;
+    ASSERT_TRUE(Common::Registry::Detail::CreateRegistryFor(machine, Common::kRegistryLocalMachine,
+                                                            u"Orvanta")
+                    .IsSuccess());
+    std::unique_ptr<RegKey> company;
+    ASSERT_TRUE(machine->OpenSubkey(u"Software\\Orvanta", company).IsSuccess());
+
+    // The writer stops with the key file locked and its merged file made, just before the
+    // rename; the deletion then either waits for that lock or, taking none, is done at once.
+    auto accessor = std::make_unique<SteppingAccessor>(
+        std::make_unique<Common::Registry::Detail::CommonFileAccessor>(
+            std::make_unique<posix_dir>(kDirectory), u"Global.config"));
+    std::thread deleter;
+    std::atomic<bool> deleted = false;
+    Common::Error deletion;
+    accessor->onReplace = [&] {
+      deleter = std::thread([&] {
+        deletion = company->DeleteSubkey(u"Global");
+        deleted = true;
+      });
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!deleted && WaitersOn(kKeyFile) < 1) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+      }
+    };
+    {
+      Common::Registry::Detail::FileItem writer(u"Global", std::move(accessor));
+      std::unique_ptr<Common::Registry::Detail::Item> value;
+      ASSERT_TRUE(writer.CreateSubitem(Common::Registry::Detail::VALUE, u"Y", value).IsSuccess());
+      value->GetProps()->SetText(u"\"y\"");
+    }
+    ASSERT_TRUE(deleter.joinable());
+    deleter.join();
+    EXPECT_TRUE(deletion.IsSuccess());
+    EXPECT_FALSE(std::filesystem::exists(kKeyFile)) << FileTest::ReadWholeFile(kKeyFile);
   });
 }
 

@@ -31,6 +31,7 @@ using Common::Registry::Detail::ItemIterator;
 using Common::Registry::Detail::KEY;
 using Common::Registry::Detail::VALUE;
 using RegistryTest::KeyFile;
+using RegistryTest::SteppingAccessor;
 
 class KeyFileTest : public ::testing::Test {
  protected:
@@ -182,34 +183,6 @@ TEST_F(KeyFileTest, ARootOfAnotherElementNameLoadsAndAnotherKeyNameIsReported) {
   FileItem misnamed(u"Other", Accessor());
   EXPECT_EQ(recorder.Take().size(), 1u);
 }
-
-// Forwards to a real accessor and lets a test step in.
-class SteppingAccessor : public FileAccessor {
- public:
-  explicit SteppingAccessor(std::unique_ptr<FileAccessor> inner) : inner_(std::move(inner)) {}
-  Common::Error LockShared(std::unique_ptr<ri_file>& file) override {
-    return inner_->LockShared(file);
-  }
-  Common::Error LockExclusive(std::unique_ptr<rio_file>& file) override {
-    if (onLockExclusive) return onLockExclusive(*inner_, file);
-    return inner_->LockExclusive(file);
-  }
-  Common::Error CreateTemp(std::unique_ptr<ro_file>& file) override {
-    if (onCreateTemp) return onCreateTemp(*inner_, file);
-    return inner_->CreateTemp(file);
-  }
-  Common::Error Replace() override {
-    if (onReplace) onReplace();
-    return inner_->Replace();
-  }
-
-  std::function<Common::Error(FileAccessor&, std::unique_ptr<rio_file>&)> onLockExclusive;
-  std::function<Common::Error(FileAccessor&, std::unique_ptr<ro_file>&)> onCreateTemp;
-  std::function<void()> onReplace;
-
- private:
-  std::unique_ptr<FileAccessor> inner_;
-};
 
 // Whether an opening of its own finds the first byte of `path` locked: the locks belong to
 // each opening of the file, so even one in this process tells.

@@ -1,5 +1,5 @@
-// Test helpers of the registry store: views over a scratch directory, key files, and a child
-// process with a private "/etc".
+// Test helpers of the registry store: views over a scratch directory, key files, a file accessor
+// that a test steps into, and a child process with a private "/etc".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/common/registry/linux/file_accessor.h"
 #include "core/common/registry/linux/reg_linux.h"
 #include "core/common/string_utils.h"
 #include "core/common/user_info.h"
@@ -108,6 +109,37 @@ class ScratchRegistry {
 
  private:
   FileTest::ScratchDir scratch_;
+};
+
+// Forwards to a real accessor and lets a test step in.
+class SteppingAccessor : public Common::Registry::FileAccessor {
+ public:
+  using FileAccessor = Common::Registry::FileAccessor;
+
+  explicit SteppingAccessor(std::unique_ptr<FileAccessor> inner) : inner_(std::move(inner)) {}
+  Common::Error LockShared(std::unique_ptr<ri_file>& file) override {
+    return inner_->LockShared(file);
+  }
+  Common::Error LockExclusive(std::unique_ptr<rio_file>& file) override {
+    if (onLockExclusive) return onLockExclusive(*inner_, file);
+    return inner_->LockExclusive(file);
+  }
+  Common::Error CreateTemp(std::unique_ptr<ro_file>& file) override {
+    if (onCreateTemp) return onCreateTemp(*inner_, file);
+    return inner_->CreateTemp(file);
+  }
+  Common::Error Replace() override {
+    if (onReplace) onReplace();
+    return inner_->Replace();
+  }
+  Common::Error Remove() override { return inner_->Remove(); }
+
+  std::function<Common::Error(FileAccessor&, std::unique_ptr<rio_file>&)> onLockExclusive;
+  std::function<Common::Error(FileAccessor&, std::unique_ptr<ro_file>&)> onCreateTemp;
+  std::function<void()> onReplace;
+
+ private:
+  std::unique_ptr<FileAccessor> inner_;
 };
 
 // Runs `body` in a child process with a private mount namespace in which "/etc" is a fresh
