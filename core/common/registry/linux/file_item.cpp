@@ -64,7 +64,7 @@ void FileItem::Flush() {
     }
   }
   const XmlDocument target = NewRegistryDocument(keyName_);
-  MergeElements(original_.get(), current_.get(), onDisk.get(), *target);
+  MergeElements(original_.get(), current_.get(), onDisk.get(), state_.setInMemory, *target);
 
   std::unique_ptr<ro_file> tmpFile;
   accessor_->CreateTemp(tmpFile);

@@ -43,14 +43,8 @@ MergeItems CollectItems(const XmlNode* original, const XmlNode* current, const X
   return items;
 }
 
-bool SameData(const XmlNode& a, const XmlNode& b) {
-  const String noText;
-  return a.GetAttribute(kTypeAttribute, String()) == b.GetAttribute(kTypeAttribute, String()) &&
-         (a.Text.empty() ? noText : a.Text.front()) == (b.Text.empty() ? noText : b.Text.front());
-}
-
 // The element that the item is written from, or null when it is not written.
-const XmlNode* Choose(const MergeItem& item) {
+const XmlNode* Choose(const MergeItem& item, const ElementSet& setInMemory) {
   if (item.OriginalData == nullptr) {
     if (item.NewData == nullptr && item.OnDiskData == nullptr) {
       AssertFailed("item.OriginalData != 0 || item.NewData != 0 || item.OnDiskData != 0",
@@ -61,8 +55,9 @@ const XmlNode* Choose(const MergeItem& item) {
   }
   // Deleted in memory, or deleted on disk by someone else.
   if (item.NewData == nullptr || item.OnDiskData == nullptr) return nullptr;
-  // A value left alone in memory does not undo what another writer stored meanwhile.
-  if (!item.isKey && SameData(*item.OriginalData, *item.NewData)) return item.OnDiskData;
+  // A value left alone in memory does not undo what another writer stored meanwhile; one
+  // set here, even to the data it was loaded with, is this writer's, written last.
+  if (!item.isKey && !setInMemory.contains(item.NewData)) return item.OnDiskData;
   return item.NewData;
 }
 
@@ -84,10 +79,10 @@ XmlDocument NewRegistryDocument(const String& keyName) {
 }
 
 void MergeElements(const XmlNode* original, const XmlNode* current, const XmlNode* onDisk,
-                   XmlNode& target) {
+                   const ElementSet& setInMemory, XmlNode& target) {
   // An entry is written under the spelling of the element it is written from.
   for (const auto& [upperName, item] : CollectItems(original, current, onDisk, false)) {
-    const XmlNode* chosen = Choose(item);
+    const XmlNode* chosen = Choose(item, setInMemory);
     if (chosen == nullptr) continue;
     XmlNode* value = target.AppendChild(kValueElement);
     value->SetAttribute(kNameAttribute, chosen->GetAttribute(kNameAttribute, String()));
@@ -95,11 +90,11 @@ void MergeElements(const XmlNode* original, const XmlNode* current, const XmlNod
     value->Text.front() = chosen->Text.empty() ? String() : chosen->Text.front();
   }
   for (const auto& [upperName, item] : CollectItems(original, current, onDisk, true)) {
-    const XmlNode* chosen = Choose(item);
+    const XmlNode* chosen = Choose(item, setInMemory);
     if (chosen == nullptr) continue;
     XmlNode* key = target.AppendChild(kKeyElement);
     key->SetAttribute(kNameAttribute, chosen->GetAttribute(kNameAttribute, String()));
-    MergeElements(item.OriginalData, item.NewData, item.OnDiskData, *key);
+    MergeElements(item.OriginalData, item.NewData, item.OnDiskData, setInMemory, *key);
   }
 }
 

@@ -82,6 +82,7 @@ class TagPropsImpl final : public ItemProps {
   void SetAttribute(const String& name, const String& value) override {
     std::lock_guard lock(state_->documentMutex);
     element_->SetAttribute(Narrow(name), value);
+    state_->setInMemory.insert(element_);
     state_->modified = true;
   }
   String GetText() override {
@@ -95,6 +96,7 @@ class TagPropsImpl final : public ItemProps {
     } else {
       element_->Text.front() = text;
     }
+    state_->setInMemory.insert(element_);
     state_->modified = true;
   }
 
@@ -122,6 +124,7 @@ Error TagItem::CreateSubitem(Sort sort, const String& name, std::unique_ptr<Item
   }
   XmlNode* child = element_->AppendChild(sort == KEY ? kKeyElement : kValueElement);
   child->SetAttribute(kNameAttribute, name);
+  state_->setInMemory.insert(child);
   state_->modified = true;
   item = std::make_unique<TagItem>(child, state_);
   return Error();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/common/registry/linux/item.h"
+#include "core/common/registry/linux/key_file_merge.h"
 #include "core/xml/xml_node.h"
 
 namespace Common::Registry::Detail {
@@ -14,6 +15,11 @@ namespace Common::Registry::Detail {
 struct KeyFileState {
   // Set by every change through the items, even one that leaves the content as it was.
   std::atomic<bool> modified{false};
+  // The elements of the document that this view made or set an attribute or the text of,
+  // whatever the data; the write-back writes their data over what another writer stored.
+  // An element deleted since stays listed, but only an element made here, and so listed
+  // too, can take its address. Under `documentMutex`.
+  ElementSet setInMemory;
   // The items of one file belong to different nodes, whose mutexes do not exclude each
   // other, while a parent's listing reads the attributes of the elements that its children
   // change. Held for one operation on the document at a time, never while taking another.

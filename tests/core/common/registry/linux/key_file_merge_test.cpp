@@ -7,6 +7,7 @@
 
 namespace {
 
+using Common::Registry::Detail::ElementSet;
 using Common::Registry::Detail::MergeElements;
 using Common::Registry::Detail::NewRegistryDocument;
 
@@ -21,45 +22,53 @@ XmlNode* AddEntry(XmlNode& parent, const char* element, const char16_t* name,
   return child;
 }
 
-// One document's view of a value X and a key K holding a value Y, both carrying `text`.
-std::unique_ptr<XmlNode> Document(bool present, const char16_t* text) {
+// One document's view of a value X and a key K holding a value Y, both carrying `text`;
+// with `set`, the values are listed in it as set in memory.
+std::unique_ptr<XmlNode> Document(bool present, const char16_t* text, ElementSet* set = nullptr) {
   if (!present) return nullptr;
   auto root = NewRegistryDocument(u"Global");
-  AddEntry(*root, "value", u"X", text);
-  AddEntry(*AddEntry(*root, "key", u"K"), "value", u"Y", text);
+  XmlNode* x = AddEntry(*root, "value", u"X", text);
+  XmlNode* y = AddEntry(*AddEntry(*root, "key", u"K"), "value", u"Y", text);
+  if (set != nullptr) set->insert({x, y});
   return root;
 }
 
-TEST(RegistryMerge, AdditionsSurviveDeletionsWinAndAChangeInMemoryBeatsDisk) {
+TEST(RegistryMerge, AdditionsSurviveDeletionsWinAndAValueSetInMemoryBeatsDisk) {
   struct Row {
     bool loaded;
     bool inMemory;
     bool onDisk;
     const char16_t* inMemoryText;
+    bool setInMemory;
     const char16_t* written;  // null: neither X nor K is written
   } const rows[] = {
-      {false, true, false, u"\"memory\"", u"\"memory\""},
-      {false, false, true, u"\"memory\"", u"\"disk\""},
-      {false, true, true, u"\"memory\"", u"\"memory\""},
-      {true, false, true, u"\"memory\"", nullptr},
-      {true, false, false, u"\"memory\"", nullptr},
-      {true, true, false, u"\"memory\"", nullptr},
-      {true, true, false, u"\"loaded\"", nullptr},
-      {true, true, true, u"\"memory\"", u"\"memory\""},
+      {false, true, false, u"\"memory\"", true, u"\"memory\""},
+      {false, false, true, u"\"memory\"", true, u"\"disk\""},
+      {false, true, true, u"\"memory\"", true, u"\"memory\""},
+      {true, false, true, u"\"memory\"", true, nullptr},
+      {true, false, false, u"\"memory\"", true, nullptr},
+      {true, true, false, u"\"memory\"", true, nullptr},
+      {true, true, false, u"\"loaded\"", false, nullptr},
+      {true, true, false, u"\"loaded\"", true, nullptr},
+      {true, true, true, u"\"memory\"", true, u"\"memory\""},
       // Left alone in memory: what another writer stored stays.
-      {true, true, true, u"\"loaded\"", u"\"disk\""},
+      {true, true, true, u"\"loaded\"", false, u"\"disk\""},
+      // Set in memory to the data it was loaded with: this writer's data, written last.
+      {true, true, true, u"\"loaded\"", true, u"\"loaded\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.loaded << row.inMemory << row.onDisk << ' '
-                                    << (row.inMemoryText[1] == u'l' ? "unchanged" : "changed"));
+                                    << (row.inMemoryText[1] == u'l' ? "loaded data" : "new data")
+                                    << (row.setInMemory ? ", set" : ", left alone"));
     // The entries live in the documents of each side; the roots themselves are all there.
+    ElementSet set;
     const auto loaded = Document(row.loaded, u"\"loaded\"");
-    const auto memory = Document(row.inMemory, row.inMemoryText);
+    const auto memory = Document(row.inMemory, row.inMemoryText, row.setInMemory ? &set : nullptr);
     const auto disk = Document(row.onDisk, u"\"disk\"");
     const auto emptyRoot = NewRegistryDocument(u"Global");
     const auto target = NewRegistryDocument(u"Global");
     MergeElements(loaded ? loaded.get() : emptyRoot.get(), memory ? memory.get() : emptyRoot.get(),
-                  disk ? disk.get() : emptyRoot.get(), *target);
+                  disk ? disk.get() : emptyRoot.get(), set, *target);
     const auto expected = NewRegistryDocument(u"Global");
     if (row.written != nullptr) {
       AddEntry(*expected, "value", u"X", row.written);
@@ -83,7 +92,7 @@ TEST(RegistryMerge, MergedElementsHoldOnlyNamedEntriesValuesFirstInNameOrder) {
   memory->AppendChild("value")->Text[0] = u"no name";
   AddEntry(*memory, "key", u"a");
   const auto target = NewRegistryDocument(u"Global");
-  MergeElements(nullptr, memory.get(), nullptr, *target);
+  MergeElements(nullptr, memory.get(), nullptr, {}, *target);
 
   const auto expected = NewRegistryDocument(u"Global");
   AddEntry(*expected, "value", u"a", u"\"a\"");
@@ -100,7 +109,7 @@ TEST(RegistryMerge, NamesAreOneEntryButForCaseAndTheLastOfEachSideCounts) {
   AddEntry(*loaded, "value", u"X", u"\"1\"");
   auto memory = NewRegistryDocument(u"Global");
   AddEntry(*memory, "value", u"X", u"\"1\"");
-  AddEntry(*memory, "value", u"x", u"\"2\"");
+  const XmlNode* set = AddEntry(*memory, "value", u"x", u"\"2\"");
   AddEntry(*memory, "key", u"k");
   auto disk = NewRegistryDocument(u"Global");
   AddEntry(*disk, "value", u"X", u"\"1\"");
@@ -108,7 +117,7 @@ TEST(RegistryMerge, NamesAreOneEntryButForCaseAndTheLastOfEachSideCounts) {
   AddEntry(*disk, "value", u"b", u"\"b\"");
   AddEntry(*disk, "value", u"A", u"\"a\"");
   const auto target = NewRegistryDocument(u"Global");
-  MergeElements(loaded.get(), memory.get(), disk.get(), *target);
+  MergeElements(loaded.get(), memory.get(), disk.get(), {set}, *target);
 
   const auto expected = NewRegistryDocument(u"Global");
   AddEntry(*expected, "value", u"A", u"\"a\"");
@@ -123,7 +132,7 @@ TEST(RegistryMerge, AValueWithoutTypeIsWrittenWithAnEmptyOne) {
   auto memory = NewRegistryDocument(u"Global");
   AddEntry(*memory, "value", u"v")->Text[0] = u"\"t\"";
   const auto target = NewRegistryDocument(u"Global");
-  MergeElements(nullptr, memory.get(), nullptr, *target);
+  MergeElements(nullptr, memory.get(), nullptr, {}, *target);
   ASSERT_EQ(target->Children.size(), 1u);
   EXPECT_EQ(target->Children[0]->GetAttribute("type", u"absent"), u"");
   EXPECT_EQ(target->Children[0]->Text[0], u"\"t\"");

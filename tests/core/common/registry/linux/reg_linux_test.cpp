@@ -199,6 +199,27 @@ TEST_F(RegistryViewTest, ANewValueIsAnEmptyStringAndAnExistingOneKeepsItsData) {
   EXPECT_EQ(data, RegValueData(std::uint32_t{8080}));
 }
 
+TEST_F(RegistryViewTest, AValueSetToItsLoadedDataWinsOverAnotherViewsChangeAsTheLastWriter) {
+  registry_.WriteMachineFile(
+      "Global.config", KeyFile("Global", "\t<value name=\"X\" type=\"TString\">\"x\"</value>\r\n"));
+  const auto set = [](RegKey& key, const char16_t* text) {
+    std::unique_ptr<RegValue> value;
+    ASSERT_OK(key.OpenValue(u"X", value));
+    ASSERT_OK(value->SetValue(RegValueData(String(text))));
+  };
+  std::unique_ptr<RegKey> a;
+  ASSERT_OK(registry_.Company()->OpenSubkey(u"Global", a));
+  {
+    std::unique_ptr<RegKey> b;
+    ASSERT_OK(registry_.Company()->OpenSubkey(u"Global", b));
+    set(*b, u"y");
+  }
+  set(*a, u"x");
+  a.reset();
+  EXPECT_EQ(registry_.ReadMachineFile("Global.config"),
+            KeyFile("Global", "\t<value name=\"X\" type=\"TString\">\"x\"</value>\r\n"));
+}
+
 TEST_F(RegistryViewTest, MissingEntriesAreReportedWithTheNameAsGiven) {
   registry_.WriteMachineFile("Global.config", kProxyFile);
   auto company = registry_.Company();
