@@ -219,7 +219,7 @@ std::unique_ptr<ItemIterator> FindChild(Node& node, Sort sort, const String& nam
   return nullptr;
 }
 
-NodePtr FindHolder(const NodePtr& key, Sort sort, StringView path, String& name) {
+NodePtr FindPath(const NodePtr& key, Sort sort, StringView path, String& name) {
   NodePtr current = key;
   for (;;) {
     const std::size_t separator = path.find(u'\\');

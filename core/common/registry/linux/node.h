@@ -123,9 +123,11 @@ Error TryHoldChild(const NodePtr& node, Sort sort, const String& name, NodePtr& 
 // sibling goes.
 std::unique_ptr<ItemIterator> FindChild(Node& node, Sort sort, const String& name);
 
-// The key that holds the last component of `path` ('\'-separated; a value only as a single
-// name), with that component in `name`; null when a key on the way is missing.
-NodePtr FindHolder(const NodePtr& key, Sort sort, StringView path, String& name);
+// The path lookup of the handles: the key that holds the last component of `path`
+// ('\'-separated; a value only as a single name), with that component in `name`; null when a
+// key on the way is missing. The last component itself is found by OpenChild or DeleteChild
+// under the holder's mutex, so that it cannot shift between being found and being used.
+NodePtr FindPath(const NodePtr& key, Sort sort, StringView path, String& name);
 
 // The node of the child of that sort and name of `holder`; `found` is false when there is
 // none, 0xBE0065 when its node has no item.

@@ -82,7 +82,7 @@ Error OpenPath(const NodePtr& key, Sort sort, const char16_t* path,
                std::unique_ptr<Interface>& handle, bool& found) {
   found = false;
   String name;
-  const NodePtr holder = path != nullptr ? FindHolder(key, sort, path, name) : nullptr;
+  const NodePtr holder = path != nullptr ? FindPath(key, sort, path, name) : nullptr;
   if (holder == nullptr) return Error();
   NodePtr child;
   Error error = OpenChild(holder, sort, name, child, found);
@@ -95,7 +95,7 @@ Error OpenPath(const NodePtr& key, Sort sort, const char16_t* path,
 Error DeletePath(const NodePtr& key, Sort sort, const char16_t* path, bool& found) {
   found = false;
   String name;
-  const NodePtr holder = path != nullptr ? FindHolder(key, sort, path, name) : nullptr;
+  const NodePtr holder = path != nullptr ? FindPath(key, sort, path, name) : nullptr;
   if (holder == nullptr) return Error();
   return DeleteChild(holder, sort, name, found);
 }
