@@ -333,7 +333,8 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       if (request.method == "GET" &&
           (stored.cutAfter >= 0 || stored.stallAfter >= 0 ||
            (ranged &&
-            (stored.shortRange >= 0 || stored.rangeShift != 0 || stored.rangeSurplus != 0))) &&
+            (stored.shortRange >= 0 || stored.rangeShift != 0 || stored.rangeSurplus != 0 ||
+             stored.declaredRange >= 0 || stored.declaredTotal >= 0))) &&
           stored.misbehaviours > 0) {
         --stored.misbehaviours;
         misbehave = true;
@@ -396,9 +397,17 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     }
     status = 206;
     body = invented.empty() ? body.substr(first, count) : std::string_view(invented);
+    std::uint64_t declared = count;
+    if (misbehave && resource.declaredRange >= 0) {
+      declared =
+          std::clamp<std::uint64_t>(static_cast<std::uint64_t>(resource.declaredRange), 1, count);
+    }
+    const std::uint64_t total = misbehave && resource.declaredTotal >= 0
+                                    ? static_cast<std::uint64_t>(resource.declaredTotal)
+                                    : size;
     headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                              std::to_string(first + count - 1) + "/" +
-                                              std::to_string(size));
+                                              std::to_string(first + declared - 1) + "/" +
+                                              std::to_string(total));
   }
   if (request.method == "HEAD" && !resource.headEncoding.empty()) {
     headers.emplace_back("Content-Encoding", resource.headEncoding);

@@ -4,7 +4,8 @@
 // The server listens on a port that the system chooses and serves in-memory resources by
 // path, each with the misbehaviour a test needs: an encoding on HEAD answers, ranges
 // ignored, a fixed status, a redirect, a connection cut or stalled after some bytes, a short,
-// misplaced or overlong 206, an odd "Content-Length", a latency. It answers HEAD and GET, the
+// misplaced or overlong 206, one whose "Content-Range" understates its body or names another
+// total, an odd "Content-Length", a latency. It answers HEAD and GET, the
 // latter with single byte ranges. In proxy mode it also takes requests in absolute form, as a
 // forward proxy gets them, may ask for proxy credentials, and answers them from its own resources.
 // Every request is logged; one thread per connection serves it.
@@ -56,6 +57,13 @@ struct Resource {
   // When not 0, 206 answers carry this many invented bytes after the asked range, and say
   // so in their headers, for the first `misbehaviours` answers.
   std::int64_t rangeSurplus = 0;
+  // When not negative, 206 answers name only this many bytes of their range in their
+  // "Content-Range" and send the whole range all the same, for the first `misbehaviours`
+  // answers.
+  std::int64_t declaredRange = -1;
+  // When not negative, 206 answers name this total in their "Content-Range" in place of the
+  // body's size (a file that changed), for the first `misbehaviours` answers.
+  std::int64_t declaredTotal = -1;
   // When not negative, GET answers send this many body bytes and then nothing more, the
   // connection held open until the server ends, for the first `misbehaviours` answers.
   std::int64_t stallAfter = -1;

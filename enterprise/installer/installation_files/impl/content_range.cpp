@@ -61,9 +61,16 @@ std::optional<ContentRange> ParseContentRange(std::string_view value) {
   return range;
 }
 
-bool ContentRangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t length) {
+std::optional<std::uint64_t> ServedRangeLength(std::string_view value, std::uint64_t offset,
+                                               std::uint64_t length,
+                                               std::optional<std::uint64_t> size) {
   const std::optional<ContentRange> range = ParseContentRange(value);
-  return range && length != 0 && range->first == offset && range->last - offset < length;
+  if (!range || length == 0 || range->first != offset || range->last - offset >= length) {
+    return std::nullopt;
+  }
+  // Another total is another file: it changed since its size was learnt.
+  if (size && range->total && *range->total != *size) return std::nullopt;
+  return range->last - offset + 1;
 }
 
 }  // namespace EnterpriseInstaller

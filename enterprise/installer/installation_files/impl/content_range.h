@@ -22,9 +22,13 @@ struct ContentRange {
 // nothing for any other form, multipart answers included.
 std::optional<ContentRange> ParseContentRange(std::string_view value);
 
-// Whether a 206 answer with this header value serves the range of `length` bytes asked for at
-// `offset`: it starts there and holds no byte beyond it. A shorter range matches; what it
-// lacks is a short transfer.
-bool ContentRangeMatches(std::string_view value, std::uint64_t offset, std::uint64_t length);
+// How many bytes a 206 answer with this header value brings for the range of `length` bytes
+// asked for at `offset` of a file of `size` bytes (when known): its range starts there, holds no
+// byte beyond the asked one, and names `size` as its total unless it names none ("*").
+// Nothing when it serves other bytes or another file. A shorter range is served: what it lacks
+// is a short transfer, and a body beyond it is no part of the file.
+std::optional<std::uint64_t> ServedRangeLength(std::string_view value, std::uint64_t offset,
+                                               std::uint64_t length,
+                                               std::optional<std::uint64_t> size);
 
 }  // namespace EnterpriseInstaller

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -77,7 +78,8 @@ class CurlReceiver {
 // with a restart, from its first byte after the restart emptied the receiver. A 200 is cut
 // off once the range is complete, by refusing the rest; the transfer then counts as
 // complete. Bodies of other answers are dropped. With its header function installed, a 206
-// whose "content-range" is not the asked range is refused before its first byte.
+// whose "content-range" is not the asked range of the file is refused before its first byte,
+// and one that brings more than its "content-range" says at the first byte beyond.
 class RangeSink : public CurlReceiver<RangeSink> {
  public:
   using Deliver = std::function<bool(const char* data, std::size_t size)>;
@@ -87,10 +89,12 @@ class RangeSink : public CurlReceiver<RangeSink> {
   RangeSink(CurlFile::CurlEasy& easy, Deliver deliver, Restart restart = nullptr)
       : easy_(easy), deliver_(std::move(deliver)), restart_(std::move(restart)) {}
 
-  // Before every transfer.
-  void Start(std::uint64_t offset, std::uint64_t length) noexcept {
+  // Before every transfer; `size` is the file's when known.
+  void Start(std::uint64_t offset, std::uint64_t length,
+             std::optional<std::uint64_t> size) noexcept {
     offset_ = offset;
     length_ = length;
+    size_ = size;
     limit_ = length;
     statusKnown_ = false;
     rangeRefused_ = false;
@@ -120,12 +124,15 @@ class RangeSink : public CurlReceiver<RangeSink> {
       dropAll_ = status < 200 || status > 299;
       statusKnown_ = true;
       if (status == 206) {
-        // Bytes of another range would be taken for the asked ones.
-        if (checksRange_ && !ContentRangeMatches(contentRange_.Value(), offset_, length_)) {
+        // Bytes of another range or file would be taken for the asked ones.
+        const std::optional<std::uint64_t> served =
+            checksRange_ ? ServedRangeLength(contentRange_.Value(), offset_, length_, size_)
+                         : length_;
+        if (!served) {
           rangeRefused_ = true;
           return 0;
         }
-        if (checksRange_) limit_ = ParseContentRange(contentRange_.Value())->last - offset_ + 1;
+        limit_ = *served;
       } else if (!dropAll_ && offset_ != 0 && restart_ != nullptr) {
         if (!restart_()) return 0;
         length_ += offset_;
@@ -154,6 +161,7 @@ class RangeSink : public CurlReceiver<RangeSink> {
   Restart restart_;
   std::uint64_t offset_ = 0;
   std::uint64_t length_ = 0;
+  std::optional<std::uint64_t> size_;
   // What the answer may bring: the asked length, or less where its range says so.
   std::uint64_t limit_ = 0;
   bool statusKnown_ = false;
@@ -325,8 +333,10 @@ namespace Detail {
 // full the transfer pauses: libcurl keeps the piece that did not fit whole and hands it over
 // again from its start when receiving goes on, so that no more than one write callback's
 // bytes ever wait outside the caller's buffer. A 200 (the whole file) is taken from the
-// range's offset on and cut off at its end; a 206 must answer for the asked range itself
-// and bring no byte beyond it, or the transfer is refused.
+// range's offset on and cut off at its end; a 206 must answer for the asked range of the
+// file itself and bring no byte beyond what its "content-range" names, or the transfer is
+// refused. A transfer that ends short of the file after the read's bytes came keeps its
+// failure for the read that needs the bytes after them.
 class ReadStream : public CurlReceiver<ReadStream> {
  public:
   ReadStream(CurlFile::CurlEasy& easy, Common::Event& cancel) : easy_(easy), reporter_(cancel) {}
@@ -339,11 +349,14 @@ class ReadStream : public CurlReceiver<ReadStream> {
     return easy_.TransferOpen() && offset_ + received_ == offset;
   }
 
-  // Installs the callbacks and starts the transfer of `length` (> 0) bytes from `offset`.
-  CURLcode Start(std::uint64_t offset, std::uint64_t length) {
+  // Installs the callbacks and starts the transfer of `length` (> 0) bytes from `offset` of a
+  // file of `size` bytes.
+  CURLcode Start(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
     End();
     offset_ = offset;
     length_ = length;
+    fileSize_ = size;
+    limit_ = length;
     received_ = 0;
     statusKnown_ = false;
     dropAll_ = false;
@@ -369,6 +382,7 @@ class ReadStream : public CurlReceiver<ReadStream> {
   // from a later transfer of the handle.
   void End() noexcept {
     easy_.EndTransfer();
+    failure_.reset();
     if (!installed_) return;
     installed_ = false;
     easy_.SetOption(CURLOPT_NOPROGRESS, 1L);
@@ -416,6 +430,20 @@ class ReadStream : public CurlReceiver<ReadStream> {
   // Of an ended transfer: a 206 for other bytes than asked.
   bool Refused() const noexcept { return refused_; }
 
+  struct Failure {
+    Common::Error error;
+    std::string effectiveUrl;
+  };
+  // The failure of a transfer that ended short of its range once the read's buffer was full.
+  void Keep(Failure failure) { failure_ = std::move(failure); }
+  // The kept failure, once, for a read that goes on at the byte where its transfer ended.
+  std::optional<Failure> TakeFailureAt(std::uint64_t offset) noexcept {
+    if (!failure_ || offset_ + received_ != offset) return std::nullopt;
+    std::optional<Failure> failure = std::move(failure_);
+    failure_.reset();
+    return failure;
+  }
+
  private:
   // CURLOPT_BUFFERSIZE: the largest piece libcurl hands over at once.
   static constexpr long kPieceSize = 65536;
@@ -435,9 +463,14 @@ class ReadStream : public CurlReceiver<ReadStream> {
       partial_ = status == 206;
       drop_ = partial_ ? 0 : offset_;
       statusKnown_ = true;
-      if (partial_ && !ContentRangeMatches(contentRange_.Value(), offset_, length_)) {
-        refused_ = true;
-        return 0;
+      if (partial_) {
+        const std::optional<std::uint64_t> served =
+            ServedRangeLength(contentRange_.Value(), offset_, length_, fileSize_);
+        if (!served) {
+          refused_ = true;
+          return 0;
+        }
+        limit_ = *served;
       }
     }
     if (dropAll_) return size;
@@ -445,15 +478,15 @@ class ReadStream : public CurlReceiver<ReadStream> {
     drop_ -= at;
     if (at == size) return size;
     const std::uint64_t taken =
-        std::min({static_cast<std::uint64_t>(size - at), length_ - received_, size_ - filled_});
+        std::min({static_cast<std::uint64_t>(size - at), limit_ - received_, size_ - filled_});
     std::memcpy(buffer_ + filled_, data + at, static_cast<std::size_t>(taken));
     filled_ += taken;
     received_ += taken;
     at += static_cast<std::size_t>(taken);
     if (at == size) return size;
-    if (received_ == length_) {
-      // Beyond the range: a 206 that brings more than it was asked for is refused; a whole
-      // file is cut off here, which the transfer's end counts as complete.
+    if (received_ == limit_) {
+      // Beyond the range: a 206 that brings more than its range is refused; a whole file is
+      // cut off here, which the transfer's end counts as complete.
       refused_ = partial_;
       return 0;
     }
@@ -468,6 +501,9 @@ class ReadStream : public CurlReceiver<ReadStream> {
   bool installed_ = false;
   std::uint64_t offset_ = 0;
   std::uint64_t length_ = 0;
+  std::uint64_t fileSize_ = 0;
+  // What the answer may bring: the asked length, or less where a 206's range says so.
+  std::uint64_t limit_ = 0;
   std::uint64_t received_ = 0;
   bool statusKnown_ = false;
   bool dropAll_ = false;
@@ -476,6 +512,7 @@ class ReadStream : public CurlReceiver<ReadStream> {
   std::uint64_t drop_ = 0;
   bool paused_ = false;
   LastContentRange contentRange_;
+  std::optional<Failure> failure_;
   char* buffer_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t filled_ = 0;
@@ -599,7 +636,7 @@ void WebFile::ResolveSize() {
   const TransferCallbacks callbacks(*easy_, sink, reporter);
   long status = 0;
   const bool resolved = TransferWithRetry("ResolveSize", __LINE__, [&](std::string& effectiveUrl) {
-    sink.Start(0, 1);
+    sink.Start(0, 1, std::nullopt);
     Common::Error error = Perform(effectiveUrl, &sink);
     easy_->GetInfo(CURLINFO_RESPONSE_CODE, &status);
     return error;
@@ -672,9 +709,15 @@ Common::Error WebFile::Outcome(CURLcode result, bool complete, bool ranged,
 Common::Error WebFile::FillFromStream(std::string& effectiveUrl) {
   bool ended = false;
   CURLcode result = stream_->Fill(ended);
+  if (!ended) return {};
   // A read whose bytes all came stays good whatever ends the transfer after them, unless
-  // the answer was refused or the read cancelled.
-  if (!ended || (stream_->Full() && !stream_->Refused() && result != CURLE_ABORTED_BY_CALLBACK)) {
+  // the answer was refused or the read cancelled; a transfer that ended before the end of the
+  // file fails the read that goes on after it, which offers it to the retry policy.
+  if (stream_->Full() && !stream_->Refused() && result != CURLE_ABORTED_BY_CALLBACK) {
+    if (!stream_->Complete()) {
+      Common::Error error = Outcome(result, false, true, effectiveUrl);
+      stream_->Keep({std::move(error), effectiveUrl});
+    }
     return {};
   }
   if (stream_->Refused()) result = CURLE_RANGE_ERROR;
@@ -731,7 +774,9 @@ bool WebFile::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
   for (;;) {
     const std::uint64_t at = first + stream.Filled();
     Attempt attempt;
-    if (stream.OpenAt(at)) {
+    if (std::optional<Detail::ReadStream::Failure> failure = stream.TakeFailureAt(at)) {
+      attempt = Judge("Read", __LINE__, std::move(failure->error), failure->effectiveUrl);
+    } else if (stream.OpenAt(at)) {
       if (cancel_->Wait(0)) {
         stream.End();
         ThrowCancelled("Read", __LINE__);
@@ -743,7 +788,8 @@ bool WebFile::Read(void* buffer, std::uint64_t size, std::uint64_t& count) {
       // No option changes under a transfer still running.
       stream.End();
       attempt = TryTransfer("Read", __LINE__, [&](std::string& effectiveUrl) {
-        const CURLcode started = stream.Start(at, static_cast<std::uint64_t>(size_) - at);
+        const auto fileSize = static_cast<std::uint64_t>(size_);
+        const CURLcode started = stream.Start(at, fileSize - at, fileSize);
         return started == CURLE_OK ? FillFromStream(effectiveUrl)
                                    : Outcome(started, false, true, effectiveUrl);
       });
@@ -820,7 +866,7 @@ void WebFile::Download(ProgressCallback& callback, const Common::String& name, r
     easy_->SetOption(CURLOPT_RANGE, RangeText(length, size - 1).c_str());
     // A retry goes on after what the failed transfer wrote.
     const Attempt attempt = TryTransfer("Download", __LINE__, [&](std::string& effectiveUrl) {
-      sink.Start(length, size - length);
+      sink.Start(length, size - length, size);
       reporter.StartTransfer();
       return Perform(effectiveUrl, &sink);
     });

@@ -67,8 +67,9 @@ class WebFile final : public ri_file {
   // at the end or for a size of 0. The bytes come from one GET of the range from the
   // position to the end of the file, paused between reads and taken up by the next read in
   // order; a read elsewhere ends it and starts another. A transfer that ends before the end
-  // of the file, or a 206 for other bytes than asked, is a failed transfer; a retry goes on
-  // at the byte reached.
+  // of the file, or a 206 for other bytes than asked, for a file of another size or with a
+  // body beyond its "content-range", is a failed transfer, offered to the retry policy by the
+  // read that needs the bytes it lacks; a retry goes on at the byte reached.
   bool Read(void* buffer, std::uint64_t size, std::uint64_t& count) override;
 
   // No bounds are checked.

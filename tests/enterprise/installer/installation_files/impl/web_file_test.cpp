@@ -450,7 +450,10 @@ TEST_F(WebFileTest, TheSignedCheckStreamsTheFileThroughEveryServerMisbehaviour) 
   if (!WENDREL_SIGNING_KEYS_ARE_TEST_KEYS) GTEST_SKIP() << "built with real signing keys";
   const std::string installer = SignedInstaller(Bytes(300000));
   const std::string all = "0-" + std::to_string(installer.size() - 1);
-  const std::string rest = "100000-" + std::to_string(installer.size() - 1);
+  const auto from = [&](std::uint64_t first) {
+    return std::to_string(first) + "-" + std::to_string(installer.size() - 1);
+  };
+  const std::string rest = from(100000);
   struct Case {
     const char* label;
     Resource resource;  // its body is the installer
@@ -489,6 +492,36 @@ TEST_F(WebFileTest, TheSignedCheckStreamsTheFileThroughEveryServerMisbehaviour) 
        {all, all},
        CURLE_OK},
       {"overlong range, given up", {.rangeSurplus = 10}, {}, {all}, CURLE_RANGE_ERROR},
+      // The body goes on after the range that its header names: no byte of it is the file's.
+      {"body beyond its range, resumed",
+       {.declaredRange = 1000, .misbehaviours = 1},
+       {true},
+       {all, from(1000)},
+       CURLE_OK},
+      {"body beyond its range, given up", {.declaredRange = 1000}, {}, {all}, CURLE_RANGE_ERROR},
+      // The range of another file: the served one changed after its size was learnt.
+      {"another total, retried",
+       {.declaredTotal = 400000, .misbehaviours = 1},
+       {true},
+       {all, all},
+       CURLE_OK},
+      {"another total, given up", {.declaredTotal = 400000}, {}, {all}, CURLE_RANGE_ERROR},
+      // The answer ends where a block of the check ends: the next block's read fails.
+      {"short range to a block's end, resumed",
+       {.shortRange = 65536, .misbehaviours = 1},
+       {true},
+       {all, from(65536)},
+       CURLE_OK},
+      {"short range to a block's end, given up",
+       {.shortRange = 65536, .misbehaviours = 1},
+       {},
+       {all},
+       CURLE_PARTIAL_FILE},
+      {"cut at a block's end, given up",
+       {.cutAfter = 65536, .misbehaviours = 1},
+       {},
+       {all},
+       CURLE_PARTIAL_FILE},
       // The resumed request is answered from 10 bytes before the byte reached, then right.
       {"misplaced range after a cut",
        {.cutAfter = 100000, .rangeShift = -10, .misbehaviours = 2},
@@ -686,12 +719,22 @@ TEST_F(DownloadTest, AResumeAnsweredWithTheWholeFileStartsTheTargetOver) {
   EXPECT_EQ(server_.Requests(), std::vector<RequestRecord>{Get("/file", "123456-199999")});
 }
 
-TEST_F(DownloadTest, AnAnswerForAnotherRangeFailsTheTransferBeforeAnyByteIsWritten) {
+TEST_F(DownloadTest, AnAnswerForAnotherRangeOrFileFailsTheTransferBeforeAnyByteIsWritten) {
   const std::string held = body_.substr(0, 1000);
-  for (const std::int64_t shift : {-1000, 1}) {
-    SCOPED_TRACE(shift);
+  const struct {
+    const char* label;
+    Resource resource;  // its body is the file
+  } cases[] = {
+      {"range shifted back", {.rangeShift = -1000, .misbehaviours = 1}},
+      {"range shifted on", {.rangeShift = 1, .misbehaviours = 1}},
+      {"another total", {.declaredTotal = 300000, .misbehaviours = 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Resource resource = c.resource;
+    resource.body = body_;
     // Retried once: the second answer is sound.
-    server_.Put("/file", {.body = body_, .rangeShift = shift, .misbehaviours = 1});
+    server_.Put("/file", resource);
     server_.ClearRequests();
     Opened retried = Open(server_.Url("/file"), {true});
     server_.ClearRequests();
@@ -703,7 +746,7 @@ TEST_F(DownloadTest, AnAnswerForAnotherRangeFailsTheTransferBeforeAnyByteIsWritt
     EXPECT_EQ(retried.retry->urls, std::vector<std::string>{server_.Url("/file")});
 
     // Refused: the failure stays and the target holds what it held.
-    server_.Put("/file", {.body = body_, .rangeShift = shift, .misbehaviours = 1});
+    server_.Put("/file", resource);
     Opened refused = Open(server_.Url("/file"));
     target = TargetHolding(held);
     refused.file->Download(progress_, u"file", *target, 200000, done_, cancel_);
