@@ -1,11 +1,10 @@
 # Installs the build into a fresh prefix and fails unless the prefix holds lib/libwendrel.so
 # alone, with no RUNPATH or RPATH, needing only the host's libraries (HOST_LIBRARIES,
 # separated by '|') and libraries that the system's loader cache knows, and unless the
-# stand-in HOST, with HOST_LIBRARY_DIR on the library path, loads the installed file and
-# lists its addons.
+# stand-in HOST loads the installed file and lists its addons, run as the README's integrator
+# runs it: with no library path, the host's own libraries loaded with it.
 #
-#   cmake -DBUILD_DIR= -DPREFIX= -DREADELF= -DLDCONFIG= -DHOST_LIBRARIES= -DHOST=
-#         -DHOST_LIBRARY_DIR= -P this
+#   cmake -DBUILD_DIR= -DPREFIX= -DREADELF= -DLDCONFIG= -DHOST_LIBRARIES= -DHOST= -P this
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -48,8 +47,7 @@ foreach(line IN LISTS needed_lines)
   endif()
 endforeach()
 
-# The host's library directory is on the library path, as a real host's are.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${HOST_LIBRARY_DIR}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
                         ${HOST} --plugin ${PREFIX}/lib/libwendrel.so list
                 RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT rc EQUAL 0 OR NOT output MATCHES "host: 5 addons, 18 types, 3 factories")
