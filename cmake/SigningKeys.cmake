@@ -95,6 +95,14 @@ foreach(_index 1 2)
   endif()
   list(APPEND _key_files ${_file})
 endforeach()
+# The second key is there to replace the first one day; the same key twice leaves no spare.
+if(WENDREL_RELEASE_KEYS)
+  file(READ ${WENDREL_SIGNING_KEY1} _key1 HEX)
+  file(READ ${WENDREL_SIGNING_KEY2} _key2 HEX)
+  if(_key1 STREQUAL _key2)
+    message(FATAL_ERROR "WENDREL_SIGNING_KEY1 and WENDREL_SIGNING_KEY2 hold the same key")
+  endif()
+endif()
 wendrel_write_signing_keys(${WENDREL_GENERATED_DIR}/signing_keys.cpp ${_key_files})
 # The test keys whatever the build was given, for the end-to-end plug-in.
 wendrel_write_signing_keys(${WENDREL_GENERATED_DIR}/signing_test_keys.cpp

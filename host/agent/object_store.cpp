@@ -588,6 +588,8 @@ std::string ObjectStore::Dump() const {
     out << "record " << record.id << " stamp " << record.stamp << ' ' << Text(record.object)
         << '\n';
   }
+  // Said in a line of its own, so that an empty store is told apart from a dump that failed.
+  if (state_->records.empty()) out << "no records\n";
   return out.str();
 }
 

@@ -119,7 +119,7 @@ class ObjectStoreControl {
   virtual std::uint64_t Seed(const Mek::View::Unit& object, bool shareKey = false) = 0;
   virtual void ClearRecords() = 0;
 
-  // The log and the records as text, one line each.
+  // The log and the records as text, one line each; "no records" when it holds none.
   virtual std::string Dump() const = 0;
 };
 

@@ -1,6 +1,6 @@
 # Configures a project that takes nothing but the signing keys, once per pair of key files:
-# a file of another size than 294 bytes, a missing one or one key without the other fails the
-# configuration.
+# a file of another size than 294 bytes, a missing one, one key without the other or the same
+# key twice (one file or two copies) fails the configuration.
 #
 #   cmake -DSOURCE_DIR=<repository> -DKEY_DIR=<test key pairs> -DWORK_DIR=<scratch> -P this
 cmake_minimum_required(VERSION 3.25)
@@ -14,6 +14,7 @@ file(WRITE ${WORK_DIR}/project/CMakeLists.txt
 string(REPEAT "k" 293 short_key)
 file(WRITE ${WORK_DIR}/short.der "${short_key}")
 set(good ${KEY_DIR}/signing_key2.der)
+file(COPY_FILE ${good} ${WORK_DIR}/copy.der)
 
 # name | first key file | second key file | expected outcome: "ok" or a text the failure must
 # hold
@@ -22,6 +23,8 @@ set(cases
     "missing|${WORK_DIR}/absent.der|${good}|does not exist"
     "only_first|${KEY_DIR}/signing_key1.der||only one of them is set"
     "only_second||${good}|only one of them is set"
+    "same_file|${good}|${good}|hold the same key"
+    "same_key|${WORK_DIR}/copy.der|${good}|hold the same key"
     "good|${KEY_DIR}/signing_key1.der|${good}|ok")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")

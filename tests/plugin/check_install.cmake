@@ -1,11 +1,12 @@
 # Installs the build into a fresh prefix and fails unless the prefix holds lib/libwendrel.so
 # alone, with no RUNPATH or RPATH, needing only the host's libraries (HOST_LIBRARIES,
-# separated by '|') and libraries that the system's loader cache knows, and unless the
-# stand-in HOST, with HOST_LIBRARY_DIR on the library path, loads the installed file and
-# lists its addons.
+# separated by '|') and system libraries that the system's loader cache knows and that
+# SYSTEM_LIBRARIES (regular expressions of whole names, separated by '|') names, and unless the
+# stand-in HOST loads the installed file and lists its addons, run as the README's integrator
+# runs it: with no library path, the host's own libraries loaded with it.
 #
-#   cmake -DBUILD_DIR= -DPREFIX= -DREADELF= -DLDCONFIG= -DHOST_LIBRARIES= -DHOST=
-#         -DHOST_LIBRARY_DIR= -P this
+#   cmake -DBUILD_DIR= -DPREFIX= -DREADELF= -DLDCONFIG= -DHOST_LIBRARIES= -DSYSTEM_LIBRARIES=
+#         -DHOST= -P this
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -32,6 +33,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "ldconfig -p failed")
 endif()
 string(REPLACE "|" ";" host_libraries "${HOST_LIBRARIES}")
+string(REPLACE "|" ";" system_libraries "${SYSTEM_LIBRARIES}")
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed_lines "${dynamic}")
 if(needed_lines STREQUAL "")
   message(FATAL_ERROR "the installed plug-in needs no library:\n${dynamic}")
@@ -46,10 +48,19 @@ foreach(line IN LISTS needed_lines)
     message(FATAL_ERROR "the installed plug-in needs ${name}, neither a host library nor a "
                         "system one")
   endif()
+  set(listed OFF)
+  foreach(pattern IN LISTS system_libraries)
+    if(name MATCHES "^${pattern}$")
+      set(listed ON)
+    endif()
+  endforeach()
+  if(NOT listed)
+    message(FATAL_ERROR "the installed plug-in needs ${name}, which the README's list of "
+                        "system libraries leaves out")
+  endif()
 endforeach()
 
-# The host's library directory is on the library path, as a real host's are.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${HOST_LIBRARY_DIR}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
                         ${HOST} --plugin ${PREFIX}/lib/libwendrel.so list
                 RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT rc EQUAL 0 OR NOT output MATCHES "host: 5 addons, 18 types, 3 factories")

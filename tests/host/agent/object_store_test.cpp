@@ -556,6 +556,17 @@ TEST_F(ObjectStoreTest, LogKeepsKindSiteInputCopiesAndResult) {
   EXPECT_NE(dump.find("Unregister key{"), std::string::npos) << dump;
   EXPECT_NE(dump.find("result 0x80050002"), std::string::npos) << dump;
   EXPECT_NE(dump.find("record 1 stamp 2 "), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("no records"), std::string::npos) << dump;
+}
+
+TEST_F(ObjectStoreTest, DumpSaysNoRecordsOnceTheStoreHoldsNone) {
+  EXPECT_EQ(store_.Dump(), "no records\n");
+  SeedRecords(1);
+  EXPECT_EQ(Unregister(*MakeKey(1)).GetCode(), 0U);
+  const std::string dump = store_.Dump();
+  EXPECT_EQ(dump.find("record "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Unregister key{"), std::string::npos) << dump;
+  EXPECT_TRUE(dump.ends_with("\nno records\n")) << dump;
 }
 
 TEST_F(ObjectStoreTest, ReaderThatThrowsEndsTheReportWithItsError) {
