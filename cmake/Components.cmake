@@ -83,6 +83,9 @@ function(wendrel_test name)
   if("concurrent" IN_LIST ARG_LABELS)
     add_dependencies(concurrent_tests ${name})
   endif()
+  if("ship" IN_LIST ARG_LABELS)
+    add_dependencies(ship_tests ${name})
+  endif()
 endfunction()
 
 # wendrel_test_variant(<target> VARIANT <name> ENVIRONMENT <VAR=value> [LABELS ...])
@@ -162,6 +165,7 @@ function(wendrel_share_fuzz_time)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL wendrel_share_fuzz_time)
 
-# Umbrella targets that the test script builds in the ThreadSanitizer and fuzz trees.
+# Umbrella targets that the test script builds in the ThreadSanitizer, fuzz and shipping trees.
 add_custom_target(concurrent_tests)
 add_custom_target(fuzzers)
+add_custom_target(ship_tests)

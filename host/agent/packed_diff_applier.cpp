@@ -75,12 +75,33 @@ void RemoveTrait(Construction::Unit& unit, const Mek::Name& name, const View::Un
     unit.GetTraits().Add(factory.CreateTrait(Copy(name), std::move(other)));
 }
 
-// N's traits: O's, changed by the entries among the difference's traits. The difference's
+// Adds a trait `name` holding a copy of `value` unless an equal one is there.
+void AddTrait(Construction::Unit& unit, const Mek::Name& name, const View::Unit& value) {
+  bool present = false;
+  auto find = [&](const View::Trait& existing) {
+    present = IsSameTraitValue(existing.GetValue(), value);
+    return present;
+  };
+  auto processor = Mek::MakeItemProcessor<const View::Trait>(find);
+  unit.GetTraits().ForEachNamed(name, processor);
+  if (!present) {
+    unit.GetTraits().Add(
+        HostMek::GetUnitFactory().CreateTrait(Copy(name), HostMek::CopyUnit(value)));
+  }
+}
+
+// N's traits: O's less the removed entries' values plus the added ones'. The entries form
+// two sets, whatever their order among the difference's traits: a value that the difference
+// removes and adds again (one holding a NaN is unequal to itself) stays. The difference's
 // other traits must be markers of the format.
 void ApplyTraits(const View::Unit& old, const View::Unit& diff, Construction::Unit& result,
                  bool root) {
   Units::CopyTraits(old, result);
-  const Construction::UnitFactory& factory = HostMek::GetUnitFactory();
+  struct Entry {
+    const Mek::Name* name;
+    const View::Unit* value;
+  };
+  std::vector<Entry> additions;
   for (const View::Trait* trait : Units::TraitsOf(diff)) {
     const Mek::Name& name = trait->GetName();
     if (!IsEntry(*trait)) {
@@ -95,19 +116,12 @@ void ApplyTraits(const View::Unit& old, const View::Unit& diff, Construction::Un
     if (IsMarked(*next, kRemoved)) {
       RemoveTrait(result, name, *previous);
     } else if (IsMarked(*previous, kAdded)) {
-      bool present = false;
-      auto find = [&](const View::Trait& existing) {
-        present = IsSameTraitValue(existing.GetValue(), *next);
-        return present;
-      };
-      auto processor = Mek::MakeItemProcessor<const View::Trait>(find);
-      result.GetTraits().ForEachNamed(name, processor);
-      if (!present)
-        result.GetTraits().Add(factory.CreateTrait(Copy(name), HostMek::CopyUnit(*next)));
+      additions.push_back({&name, next});
     } else {
       Refuse("a trait entry is neither an addition nor a removal");
     }
   }
+  for (const Entry& addition : additions) AddTrait(result, *addition.name, *addition.value);
 }
 
 UnitPtr Apply(const View::Unit& old, const View::Unit& diff, bool root, int depth);

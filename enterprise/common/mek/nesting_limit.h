@@ -17,7 +17,20 @@
 namespace Mek {
 
 // Walks over two trees side by side recurse once per level; units from outside the
-// program could otherwise be nested deep enough to exhaust the stack.
+// program could otherwise be nested deep enough to exhaust the stack. The bound protects
+// the stack only if its depth fits the stack of the thread that walks: in the Release build
+// (g++ 12) the deepest allowed unit takes at most 197 KB of stack through any bounded entry
+// point (copy, difference, match, equality and order). Foreign units, whose walks go
+// through the interfaces, take the most; in-memory ones at most 177 480 bytes:
+//
+//   foreign units, bytes     copy   difference    match   equality    order
+//   arrays                 70 648      144 536  143 544    143 752  131 320
+//   trait values           58 328      158 328   45 296    156 056  156 248
+//   composites             78 984      185 672   94 472    188 808  196 856
+//
+// about 770 bytes a level, so a thread with 1 MiB of stack walks them with room to spare
+// (NestingLimitTest.TheDeepestAllowedUnitsFitTheStackOfAWalkingThread measures them on
+// such a thread). Under AddressSanitizer the same walks take up to 662 KB.
 inline constexpr std::uint32_t kMaxNestingDepth = 256;
 inline constexpr std::uint32_t kNestingTooDeepErrorCode = 0xFA0021;
 

@@ -1,6 +1,7 @@
 // Walks over the traits of two units and the items of two arrays, side by side.
 #include "enterprise/common/mek/pairwise_walks.h"
 
+#include "enterprise/common/mek/trait_value_memo.h"
 #include "enterprise/common/mek/unit_equality.h"
 
 namespace Mek::Util {
@@ -20,6 +21,12 @@ const View::Unit& ItemAt(const View::ArrayValue& array, std::uint64_t index) {
 }  // namespace
 
 void WalkTraitsPairwise(const View::Unit& left, const View::Unit& right, UnitTraitsWalker& walker) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  Detail::WalkTraitsPairwiseWithinComparison(left, right, walker);
+}
+
+void Detail::WalkTraitsPairwiseWithinComparison(const View::Unit& left, const View::Unit& right,
+                                                UnitTraitsWalker& walker) {
   const View::Traits& leftTraits = left.GetTraits();
   const View::Traits& rightTraits = right.GetTraits();
   bool stopped = false;

@@ -26,7 +26,8 @@ class ArrayElementsWalker : Common::NonCopyable {
 
 // Partners are traits of the same name with equal values (AreUnitsEqual). Every left
 // trait, in its set's order, is reported paired with its first partner or left-only;
-// then every right trait without a partner on the left, in the right set's order.
+// then every right trait without a partner on the left, in the right set's order. The
+// search for partners is a comparison of its own (trait_value_memo.h).
 void WalkTraitsPairwise(const View::Unit& left, const View::Unit& right, UnitTraitsWalker& walker);
 
 // Items at equal indexes in pairs, then the longer array's remaining items alone. The
@@ -34,4 +35,12 @@ void WalkTraitsPairwise(const View::Unit& left, const View::Unit& right, UnitTra
 void WalkArraysPairwise(const View::ArrayValue& left, const View::ArrayValue& right,
                         ArrayElementsWalker& walker);
 
+namespace Detail {
+
+// WalkTraitsPairwise as a step of the comparison that is running: the search for partners
+// shares its trait-value memo.
+void WalkTraitsPairwiseWithinComparison(const View::Unit& left, const View::Unit& right,
+                                        UnitTraitsWalker& walker);
+
+}  // namespace Detail
 }  // namespace Mek::Util

@@ -22,6 +22,10 @@ TraitValueMemo::Scope::~Scope() {
   if (own_) t_open = nullptr;
 }
 
+TraitValueMemo::Fresh::Fresh() noexcept : hidden_(t_open) { t_open = nullptr; }
+
+TraitValueMemo::Fresh::~Fresh() { t_open = hidden_; }
+
 std::size_t TraitValueMemo::KeyHash::operator()(const Key& key) const noexcept {
   const std::size_t first = std::hash<const void*>()(key.first);
   const std::size_t second = std::hash<const void*>()(key.second);

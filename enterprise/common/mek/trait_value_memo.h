@@ -8,6 +8,13 @@
 // Units are keyed by address: during one comparison neither tree changes, and every unit
 // implementation of the model and of the host hands out the same value object for a trait
 // for as long as its unit lives.
+//
+// The memo belongs to one comparison and its steps alone. A comparison that starts while
+// another runs (one that a foreign unit's accessor makes, or a trait set's insertion) is
+// not such a step: its units may be short-lived, and the block cache hands their addresses
+// to the next units at once, so entries of one such comparison would answer for the units
+// of the next. Every public comparison therefore begins with a Fresh, and only the steps of
+// a walk, which call the internal functions, share the memo of the walk.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +30,7 @@ namespace Mek::Util::Detail {
 class TraitValueMemo : Common::NonCopyable {
  public:
   class Scope;
+  class Fresh;
 
   TraitValueMemo() = default;
 
@@ -52,6 +60,17 @@ class TraitValueMemo::Scope : Common::NonCopyable {
  private:
   std::optional<TraitValueMemo> own_;
   TraitValueMemo* memo_;
+};
+
+// Hides the memo open on this thread, if any, while it lives, so that the comparison begun
+// under it opens a memo of its own; the hidden one is open again afterwards.
+class TraitValueMemo::Fresh : Common::NonCopyable {
+ public:
+  Fresh() noexcept;
+  ~Fresh();
+
+ private:
+  TraitValueMemo* hidden_;
 };
 
 }  // namespace Mek::Util::Detail

@@ -22,6 +22,14 @@
 namespace Mek::Util {
 namespace {
 
+// The comparisons below share the trait-value memo open on this thread: they are the steps
+// of one comparison. Each public one hides it and starts a comparison of its own.
+std::int32_t CompareUnits(const View::Unit& left, const View::Unit& right);
+std::int32_t CompareUnitValues(const View::Unit& left, const View::Unit& right);
+std::int32_t CompareUnitTraits(const View::Unit& left, const View::Unit& right);
+std::int32_t CompareArrays(const View::ArrayValue& left, const View::ArrayValue& right);
+std::int32_t CompareComposites(const View::CompositeValue& left, const View::CompositeValue& right);
+
 template <typename T>
 constexpr std::int32_t Order(const T& left, const T& right) noexcept {
   return left < right ? -1 : (right < left ? 1 : 0);
@@ -92,16 +100,16 @@ std::int32_t CompareSameKind(const Value& left, const Value& right) {
   } else if constexpr (kind == kError) {
     return CompareErrors(left, right);
   } else if constexpr (kind == kArray) {
-    return CompareArrayValues(left, right);
+    return CompareArrays(left, right);
   } else if constexpr (kind == kComposite) {
-    return CompareCompositeValues(left, right);
+    return CompareComposites(left, right);
   } else {
     return Order(left.Get(), right.Get());
   }
 }
 
-// Compare of two trait values, each pair compared once within the outermost comparison
-// (trait_value_memo.h).
+// Compare of two trait values, each pair compared once within the comparison that this is a
+// step of (trait_value_memo.h).
 std::int32_t CompareTraitValues(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return 0;
   // Two in-memory leaves without traits, the usual trait values, need no memo.
@@ -114,7 +122,7 @@ std::int32_t CompareTraitValues(const View::Unit& left, const View::Unit& right)
   const Detail::TraitValueMemo::Scope scope;
   Detail::TraitValueMemo& memo = scope.Get();
   if (const std::optional<std::int32_t> known = memo.FindOrder(left, right)) return *known;
-  const std::int32_t order = Compare(left, right);
+  const std::int32_t order = CompareUnits(left, right);
   memo.KeepOrder(left, right, order);
   return order;
 }
@@ -140,7 +148,7 @@ class PerformValueCompare {
 class ArrayComparisonWalker final : public ArrayElementsWalker {
  public:
   bool ProcessPair(const View::Unit& left, const View::Unit& right) override {
-    result = Compare(left, right);
+    result = CompareUnits(left, right);
     return result != 0;
   }
   bool ProcessLeftOnly(const View::Unit&) override {
@@ -155,8 +163,12 @@ class ArrayComparisonWalker final : public ArrayElementsWalker {
   std::int32_t result = 0;
 };
 
-// The first property name met on one side only. A name that owns its text is copied:
-// a foreign composite may hand out properties that do not outlive the call.
+// The first property name met on one side only, read once the walk is over. A property
+// handed to a processor stays valid while it stays in its composite, which no comparison
+// changes, so its name would still be there; a name that owns its text is copied all the
+// same, so that the result rests only on what a name cannot lose: the text of a literal.
+// A foreign composite that makes its property objects afresh for each call, against the
+// interface, then costs a copy and never a read of freed memory.
 class RecordedName {
  public:
   bool IsRecorded() const noexcept { return recorded_; }
@@ -186,7 +198,7 @@ class CompositeComparisonWalker final : public CompositePropertyWalker {
   bool ProcessPair(const View::Property& left, const View::Property& right) override {
     // Once a one-sided name is known or a value differs, no value can change the result.
     if (result_ == 0 && !leftOnly_.IsRecorded() && !rightOnly_.IsRecorded()) {
-      result_ = Compare(left.GetValue(), right.GetValue());
+      result_ = CompareUnits(left.GetValue(), right.GetValue());
     }
     return false;
   }
@@ -283,7 +295,7 @@ std::int32_t CompareItems(const ArrayValueHolder::Items& left,
                           const ArrayValueHolder::Items& right) {
   if (const std::int32_t order = Order(left.size(), right.size())) return order;
   for (std::size_t i = 0; i < left.size(); ++i) {
-    if (const std::int32_t order = Compare(*left[i], *right[i])) return order;
+    if (const std::int32_t order = CompareUnits(*left[i], *right[i])) return order;
   }
   return 0;
 }
@@ -300,7 +312,7 @@ std::int32_t CompareEntries(const CompositeValueHolder::Entries& left,
       return Sign(names);
     }
     if (result == 0) {
-      result = Compare(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]));
+      result = CompareUnits(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]));
     }
   }
   return result;
@@ -349,22 +361,16 @@ std::uint64_t CountDistinctTraits(const View::Traits& traits) {
 // Marks a comparison that no cell answered: a unit visited no kind.
 constexpr std::int32_t kNoAnswer = 2;
 
-}  // namespace
-
-std::int32_t Compare(const View::Unit& left, const View::Unit& right) {
+std::int32_t CompareUnits(const View::Unit& left, const View::Unit& right) {
   if (&left == &right) return 0;
   std::int32_t held = 0;
   auto sameKind = [&held](const auto& l, const auto& r) { held = CompareSameKind(l, r); };
   if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return held;
-  if (const std::int32_t order = CompareValues(left, right)) return order;
-  return CompareTraits(left, right);
+  if (const std::int32_t order = CompareUnitValues(left, right)) return order;
+  return CompareUnitTraits(left, right);
 }
 
-bool Less(const View::Unit& left, const View::Unit& right) {
-  return &left != &right && Compare(left, right) == -1;
-}
-
-std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
+std::int32_t CompareUnitValues(const View::Unit& left, const View::Unit& right) {
   std::int32_t result = kNoAnswer;
   PerformValueCompare operation(result);
   BinaryValueOperation::Dispatch(operation, left, right);
@@ -374,7 +380,7 @@ std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
                static_cast<std::uint32_t>(GetValueTypeIndex(right)));
 }
 
-std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
+std::int32_t CompareUnitTraits(const View::Unit& left, const View::Unit& right) {
   const View::Traits& leftTraits = left.GetTraits();
   const View::Traits& rightTraits = right.GetTraits();
   if (Detail::HoldSameTraits(leftTraits, rightTraits)) return 0;
@@ -383,11 +389,11 @@ std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
     return order;
   }
   TraitsComparisonWalker walker;
-  WalkTraitsPairwise(left, right, walker);
+  Detail::WalkTraitsPairwiseWithinComparison(left, right, walker);
   return walker.Result();
 }
 
-std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayValue& right) {
+std::int32_t CompareArrays(const View::ArrayValue& left, const View::ArrayValue& right) {
   if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
     return CompareItems(held.left->GetItems(), held.right->GetItems());
   }
@@ -397,8 +403,8 @@ std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayV
   return walker.result;
 }
 
-std::int32_t CompareCompositeValues(const View::CompositeValue& left,
-                                    const View::CompositeValue& right) {
+std::int32_t CompareComposites(const View::CompositeValue& left,
+                               const View::CompositeValue& right) {
   if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
     return CompareEntries(held.left->GetEntries(), held.right->GetEntries());
   }
@@ -408,6 +414,39 @@ std::int32_t CompareCompositeValues(const View::CompositeValue& left,
   CompositeComparisonWalker walker;
   WalkCompositePair(left, right, walker);
   return walker.Result();
+}
+
+}  // namespace
+
+std::int32_t Compare(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return 0;
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompareUnits(left, right);
+}
+
+bool Less(const View::Unit& left, const View::Unit& right) {
+  return &left != &right && Compare(left, right) == -1;
+}
+
+std::int32_t CompareValues(const View::Unit& left, const View::Unit& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompareUnitValues(left, right);
+}
+
+std::int32_t CompareTraits(const View::Unit& left, const View::Unit& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompareUnitTraits(left, right);
+}
+
+std::int32_t CompareArrayValues(const View::ArrayValue& left, const View::ArrayValue& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompareArrays(left, right);
+}
+
+std::int32_t CompareCompositeValues(const View::CompositeValue& left,
+                                    const View::CompositeValue& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompareComposites(left, right);
 }
 
 }  // namespace Mek::Util

@@ -13,7 +13,9 @@
 // units that visit no kind, Compare answers 0 exactly for units that AreUnitsEqual. Trait
 // sets must hand out their traits by name, as every set of the model and of the host does.
 // Nothing here throws of its own. The walks recurse once per level, protected like equality
-// by the depth check at the entries that take units in (nesting_limit.h).
+// by the depth check at the entries that take units in (nesting_limit.h). Each call is a
+// comparison of its own, also when a unit's accessor or a trait set's insertion makes it
+// while another comparison runs (trait_value_memo.h).
 namespace Mek::Util {
 
 std::int32_t Compare(const View::Unit& left, const View::Unit& right);

@@ -18,6 +18,14 @@
 namespace Mek::Util {
 namespace {
 
+// The comparisons below share the trait-value memo open on this thread: they are the steps
+// of one comparison. Each public one hides it and starts a comparison of its own.
+bool UnitsEqual(const View::Unit& left, const View::Unit& right);
+bool ValuesEqual(const View::Unit& left, const View::Unit& right);
+bool TraitsIncluded(const View::Unit& first, const View::Unit& second);
+bool ArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right);
+bool CompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right);
+
 // Same size and the same code units.
 bool EqualStrings(const Common::String& left, const Common::String& right) noexcept {
   return left.size() == right.size() &&
@@ -39,9 +47,9 @@ bool EqualSameKind(const Value& left, const Value& right) {
   } else if constexpr (kind == kError) {
     return CompareErrors(left, right) == 0;
   } else if constexpr (kind == kArray) {
-    return AreArraysEqual(left, right);
+    return ArraysEqual(left, right);
   } else if constexpr (kind == kComposite) {
-    return AreCompositesEqual(left, right);
+    return CompositesEqual(left, right);
   } else {
     return left.Get() == right.Get();
   }
@@ -69,7 +77,7 @@ class ValueComparator {
 class ArrayEqualityChecker final : public ArrayElementsWalker {
  public:
   bool ProcessPair(const View::Unit& left, const View::Unit& right) override {
-    equal = AreUnitsEqual(left, right);
+    equal = UnitsEqual(left, right);
     return !equal;
   }
   bool ProcessLeftOnly(const View::Unit&) override { return Differ(); }
@@ -87,7 +95,7 @@ class ArrayEqualityChecker final : public ArrayElementsWalker {
 class CompositeEqualityChecker final : public CompositePropertyWalker {
  public:
   bool ProcessPair(const View::Property& left, const View::Property& right) override {
-    equal = AreUnitsEqual(left.GetValue(), right.GetValue());
+    equal = UnitsEqual(left.GetValue(), right.GetValue());
     return !equal;
   }
   bool ProcessLeftOnly(const View::Property&) override { return Differ(); }
@@ -105,7 +113,7 @@ class CompositeEqualityChecker final : public CompositePropertyWalker {
 bool AreItemsEqual(const ArrayValueHolder::Items& left, const ArrayValueHolder::Items& right) {
   if (left.size() != right.size()) return false;
   for (std::size_t i = 0; i < left.size(); ++i) {
-    if (!AreUnitsEqual(*left[i], *right[i])) return false;
+    if (!UnitsEqual(*left[i], *right[i])) return false;
   }
   return true;
 }
@@ -116,33 +124,19 @@ bool AreEntriesEqual(const CompositeValueHolder::Entries& left,
   if (left.size() != right.size()) return false;
   for (std::size_t i = 0; i < left.size(); ++i) {
     if (Mek::Detail::CompareNameKeys(left[i].name, right[i].name) != 0) return false;
-    if (!AreUnitsEqual(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]))) return false;
+    if (!UnitsEqual(Mek::Detail::ValueOf(left[i]), Mek::Detail::ValueOf(right[i]))) return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
-  if (&left == &right) return true;
-  bool equal = false;
-  auto sameKind = [&equal](const auto& l, const auto& r) { equal = EqualSameKind(l, r); };
-  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return equal;
-  if (!Detail::HoldSameTraits(left.GetTraits(), right.GetTraits()) &&
-      !(AreTraitsIncluded(left, right) && AreTraitsIncluded(right, left))) {
-    return false;
-  }
-  return AreValuesEqual(left, right);
-}
-
-bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
+bool ValuesEqual(const View::Unit& left, const View::Unit& right) {
   bool equal = false;
   ValueComparator comparator(equal);
   BinaryValueOperation::Dispatch(comparator, left, right);
   return equal;
 }
 
-bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
+bool TraitsIncluded(const View::Unit& first, const View::Unit& second) {
   const View::Traits& secondTraits = second.GetTraits();
   bool included = true;
   auto check = [&](const View::Trait& trait) {
@@ -154,7 +148,19 @@ bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
   return included;
 }
 
-bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
+bool UnitsEqual(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return true;
+  bool equal = false;
+  auto sameKind = [&equal](const auto& l, const auto& r) { equal = EqualSameKind(l, r); };
+  if (Mek::Detail::ApplyToHeldValues(left, right, sameKind)) return equal;
+  if (!Detail::HoldSameTraits(left.GetTraits(), right.GetTraits()) &&
+      !(TraitsIncluded(left, right) && TraitsIncluded(right, left))) {
+    return false;
+  }
+  return ValuesEqual(left, right);
+}
+
+bool ArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
   if (&left == &right) return true;
   if (const Mek::Detail::HeldPair<ArrayValueHolder> held{left, right}) {
     return AreItemsEqual(held.left->GetItems(), held.right->GetItems());
@@ -165,7 +171,7 @@ bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right)
   return checker.equal;
 }
 
-bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
+bool CompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
   if (&left == &right) return true;
   if (const Mek::Detail::HeldPair<CompositeValueHolder> held{left, right}) {
     return AreEntriesEqual(held.left->GetEntries(), held.right->GetEntries());
@@ -173,6 +179,34 @@ bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeV
   CompositeEqualityChecker checker;
   WalkCompositePair(left, right, checker);
   return checker.equal;
+}
+
+}  // namespace
+
+bool AreUnitsEqual(const View::Unit& left, const View::Unit& right) {
+  if (&left == &right) return true;
+  const Detail::TraitValueMemo::Fresh fresh;
+  return UnitsEqual(left, right);
+}
+
+bool AreValuesEqual(const View::Unit& left, const View::Unit& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return ValuesEqual(left, right);
+}
+
+bool AreTraitsIncluded(const View::Unit& first, const View::Unit& second) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return TraitsIncluded(first, second);
+}
+
+bool AreArraysEqual(const View::ArrayValue& left, const View::ArrayValue& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return ArraysEqual(left, right);
+}
+
+bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeValue& right) {
+  const Detail::TraitValueMemo::Fresh fresh;
+  return CompositesEqual(left, right);
 }
 
 bool Detail::AreTraitValuesEqual(const View::Unit& left, const View::Unit& right) {
@@ -187,7 +221,7 @@ bool Detail::AreTraitValuesEqual(const View::Unit& left, const View::Unit& right
   const TraitValueMemo::Scope scope;
   TraitValueMemo& memo = scope.Get();
   if (const std::optional<bool> known = memo.FindEqual(left, right)) return *known;
-  const bool equal = AreUnitsEqual(left, right);
+  const bool equal = UnitsEqual(left, right);
   memo.KeepEqual(left, right, equal);
   return equal;
 }

@@ -8,6 +8,8 @@
 // kind equals no other unit. Nothing here throws of its own. The walks recurse once per
 // level: units from outside reach them only after the depth check of
 // Mek::Detail::EnsureNestingWithinLimit (nesting_limit.h) at the entry that took them in.
+// Each call is a comparison of its own, also when a unit's accessor makes it while another
+// comparison runs (trait_value_memo.h).
 namespace Mek::Util {
 
 // The same object, or traits included both ways and equal values.
@@ -23,8 +25,10 @@ bool AreCompositesEqual(const View::CompositeValue& left, const View::CompositeV
 
 namespace Detail {
 
-// AreUnitsEqual of two trait values, each pair compared once within the outermost
-// comparison (trait_value_memo.h).
+// The steps of a comparison that is running: they share its trait-value memo
+// (trait_value_memo.h).
+
+// AreUnitsEqual of two trait values, each pair compared once within the comparison.
 bool AreTraitValuesEqual(const View::Unit& left, const View::Unit& right);
 
 // The first trait of `traits` named like `trait` whose value equals its value, or null.

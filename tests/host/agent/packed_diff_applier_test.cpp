@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/common/string_utils.h"
+#include "enterprise/common/mek/unit_compare.h"
 #include "enterprise/common/mek/unit_difference.h"
 #include "enterprise/common/mek/unit_equality.h"
 #include "enterprise/common/mek/unit_printer.h"
@@ -157,6 +158,47 @@ TEST(PackedDiffApplier, RebuildsTheNewUnitFromThePluginsDifference) {
     EXPECT_TRUE(Mek::Util::AreUnitsEqual(*applied, *next)) << "patch:\n"
                                                            << Print(*patch) << "applied:\n"
                                                            << Print(*applied);
+  }
+}
+
+// A trait value holding a NaN is unequal to itself, so the difference of two copies of one
+// unit both removes and adds that trait; whatever order its entries come in, the trait stays.
+// AreUnitsEqual cannot say so (NaN again), the model's order can.
+TEST(PackedDiffApplier, KeepsATraitThatTheDifferenceRemovesAndAddsAgain) {
+  // The entries' order follows their sides: a NaN trait named below "Removed" puts the added
+  // entry first, one named above it the removed entry.
+  const Fill units[] = {
+      [](auto b) { return b.DWord(1).Trait("a").Nil().Trait("A").Double(kNaN).End().End(); },
+      [](auto b) { return b.DWord(1).Trait("a").Nil().Trait("x").Double(kNaN).End().End(); },
+      [](auto b) { return b.DWord(1).Trait("a").Double(kNaN).End(); },
+      [](auto b) {
+        return b.Composite()
+            .Trait("a")
+            .Nil()
+            .Trait("N")
+            .Double(kNaN)
+            .End()
+            .End()
+            .Trait("a")
+            .DWord(2)
+            .End()
+            .Property("p")
+            .DWord(1)
+            .End();
+      },
+      [](auto b) {
+        return b.DWord(1).Trait("a").Composite().Property("x").Double(kNaN).End().End().End();
+      },
+  };
+  for (const Fill& fill : units) {
+    const UnitPtr unit = Make(fill);
+    SCOPED_TRACE(Print(*unit));
+    const UnitPtr stored = HostMek::CopyUnit(*unit);
+    const UnitPtr patch = Mek::Util::MakePackedDiff(*unit, *Make(fill), InMemory());
+    const UnitPtr applied = ApplyPackedDiff(*stored, *patch);
+    EXPECT_EQ(Mek::Util::Compare(*applied, *unit), 0) << "patch:\n"
+                                                      << Print(*patch) << "applied:\n"
+                                                      << Print(*applied);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,11 +25,14 @@ const UnitFactory& F() { return *Mek::GetInMemoryUnitFactory(); }
 
 // Units read from the input's bytes, past its end as nil. Few names and values make equal and
 // nearly equal parts common; no double is NaN, which equals nothing. One byte may be replaced,
-// so that the same bytes give a second unit that differs from the first in one place.
+// so that the same bytes give a second unit that differs from the first in one place; by
+// default none is, so that both units may be of every kind.
 class ByteUnits {
  public:
-  ByteUnits(const std::uint8_t* data, std::size_t size, bool markers, std::size_t changedAt = 0,
-            std::uint8_t changedTo = 0) noexcept
+  static constexpr std::size_t kNoChange = std::numeric_limits<std::size_t>::max();
+
+  ByteUnits(const std::uint8_t* data, std::size_t size, bool markers,
+            std::size_t changedAt = kNoChange, std::uint8_t changedTo = 0) noexcept
       : data_(data), size_(size), markers_(markers), changedAt_(changedAt), changedTo_(changedTo) {}
 
   UnitPtr Make(std::uint32_t depth) {
