@@ -164,13 +164,18 @@ TEST(E2eTest, AnInstallerThatDoesNotVerifyFailsAfterThreeAttemptsAndIsNotKept) {
   }
 }
 
-// Also cancelled at once, before the wait has begun: the cancel waits for the handler.
+// Cancelled once the wait has begun, and at once, before it has: the cancel waits for the
+// handler.
 TEST(E2eTest, WithoutAnUpdateACancelledRunEndsAsNotFound) {
-  for (const char* cancelAfter : {"cancel-after=300", "cancel-after=0"}) {
-    SCOPED_TRACE(cancelAfter);
+  constexpr char kWaits[] = "[AutoUpdate] Update is not found in ZAR. Wait for the update.";
+  for (const std::string& cancel :
+       {std::string("cancel-on-log=") + kWaits, std::string("cancel-after=0")}) {
+    SCOPED_TRACE(cancel);
     E2eScenario scenario;
-    RUN_OR_SKIP(scenario, "fake", {"run", cancelAfter});
+    RUN_OR_SKIP(scenario, "fake", {"run", cancel});
     EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
+    const std::string& output = scenario.Output();
+    EXPECT_NE(output.find("\nhost: run: cancelling the activity "), std::string::npos) << output;
     EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
     bool traced = false;
     for (const std::string& line : Lines(scenario.Output())) {
@@ -187,8 +192,10 @@ TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrSta
   E2eScenario scenario;
   scenario.Server().Put("/build/linux_agent",
                         {.body = Signed(Payload(scenario.Report(), 0)), .latency = 60s});
+  // Cancelled once the size probe, which the server holds back, has come.
+  const std::string cancel = scenario.CancelOnRequest("/build/linux_agent");
   RUN_OR_SKIP(scenario, "fake",
-              Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run", "cancel-after=500"}}));
+              Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run", cancel}}));
   EXPECT_EQ(scenario.ExitCode(), 1);
   const std::vector<std::uint32_t> chain = scenario.ChainOf("run");
   ASSERT_EQ(chain.size(), 2u) << scenario.Output();
