@@ -576,17 +576,45 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     return StepStatus::kCommandFailed;
   }
   ActivityContext context(&services_);
-  // The cancel's conditions, under eventsMutex_.
+  const bool cancels =
+      cancel.afterMs.has_value() || cancel.fifo.has_value() || cancel.logged.has_value();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(cancel.afterMs.value_or(0));
+  const std::size_t since = LoggedCount();
+  // The cancel's conditions, under eventsMutex_; `claimed` once the cancel is on its way.
   bool done = false;
   bool handlerSet = false;
   bool piped = false;
-  const std::size_t since = LoggedCount();
-  context.onCancelHandler = [&] {
-    {
-      const std::lock_guard lock(eventsMutex_);
-      handlerSet = true;
+  bool claimed = false;
+  // Whether the cancel is due now, under eventsMutex_; the caller that learns it sends it.
+  // It waits for a handler that can take it: a cancel before that would reach no one.
+  const auto claim = [&] {
+    if (!cancels || claimed || done || !handlerSet) return false;
+    if (std::chrono::steady_clock::now() < deadline || (cancel.fifo.has_value() && !piped) ||
+        (cancel.logged.has_value() && !LoggedSince(*cancel.logged, since))) {
+      return false;
     }
+    claimed = true;
+    return true;
+  };
+  std::string why;
+  if (cancel.afterMs.has_value()) why += " after " + std::to_string(*cancel.afterMs) + " ms";
+  if (cancel.fifo.has_value()) why += " on " + *cancel.fifo;
+  if (cancel.logged.has_value()) why += " once \"" + *cancel.logged + "\" was logged";
+  const auto send = [&] {
+    Say("%s: cancelling the activity%s", name, why.c_str());
+    context.CancelActivity(
+        Common::Error(kCancelledByHost, u"cancelled by the host", 0, "host", "CancelActivity", 0));
+  };
+  context.onCancelHandler = [&] {
+    std::unique_lock lock(eventsMutex_);
+    handlerSet = true;
+    // A cancel that is due already reaches the handler as it is set, before the command
+    // goes on: "at once" means before anything the command does after that.
+    const bool due = claim();
+    lock.unlock();
     eventsChanged_.notify_all();
+    if (due) send();
   };
   PipeWatch pipe;
   if (cancel.fifo.has_value()) {
@@ -603,27 +631,15 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     }
   }
   std::thread canceller;
-  if (cancel.afterMs.has_value() || cancel.fifo.has_value() || cancel.logged.has_value()) {
-    std::string why;
-    if (cancel.afterMs.has_value()) why += " after " + std::to_string(*cancel.afterMs) + " ms";
-    if (cancel.fifo.has_value()) why += " on " + *cancel.fifo;
-    if (cancel.logged.has_value()) why += " once \"" + *cancel.logged + "\" was logged";
-    // The cancel goes once its conditions hold and the command has a handler that can take
-    // it: a cancel before that would reach no one.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(cancel.afterMs.value_or(0));
-    canceller = std::thread([&, deadline, why] {
+  if (cancels) {
+    canceller = std::thread([&] {
       std::unique_lock lock(eventsMutex_);
-      if (eventsChanged_.wait_until(lock, deadline, [&] { return done; })) return;
-      eventsChanged_.wait(lock, [&] {
-        return done || (handlerSet && (!cancel.fifo.has_value() || piped) &&
-                        (!cancel.logged.has_value() || LoggedSince(*cancel.logged, since)));
-      });
-      if (done) return;
+      if (eventsChanged_.wait_until(lock, deadline, [&] { return done || claimed; })) return;
+      bool mine = false;
+      eventsChanged_.wait(lock, [&] { return done || claimed || (mine = claim()); });
+      if (!mine) return;
       lock.unlock();
-      Say("%s: cancelling the activity%s", name, why.c_str());
-      context.CancelActivity(Common::Error(kCancelledByHost, u"cancelled by the host", 0, "host",
-                                           "CancelActivity", 0));
+      send();
     });
   }
   const Common::Error result = command->Execute(context);

@@ -18,7 +18,8 @@
 //                             holds: ms have passed since the start (0: at once), something
 //                             was written to the named pipe fifo (or its writer closed it), the
 //                             plug-in logged a line holding text since the start; and once the
-//                             command has set its cancel handler
+//                             command has set its cancel handler (a cancel due before that
+//                             reaches the handler as it is set, before the command goes on)
 //   dump                      the object store's log and records
 //
 // The fields without brackets are required. A field given twice, an unknown or unreadable

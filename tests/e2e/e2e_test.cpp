@@ -164,27 +164,36 @@ TEST(E2eTest, AnInstallerThatDoesNotVerifyFailsAfterThreeAttemptsAndIsNotKept) {
   }
 }
 
-// Cancelled once the wait has begun, and at once, before it has: the cancel waits for the
-// handler.
+// Cancelled as the wait begins: the wait ends at once, however far it had come.
 TEST(E2eTest, WithoutAnUpdateACancelledRunEndsAsNotFound) {
-  constexpr char kWaits[] = "[AutoUpdate] Update is not found in ZAR. Wait for the update.";
-  for (const std::string& cancel :
-       {std::string("cancel-on-log=") + kWaits, std::string("cancel-after=0")}) {
-    SCOPED_TRACE(cancel);
-    E2eScenario scenario;
-    RUN_OR_SKIP(scenario, "fake", {"run", cancel});
-    EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
-    const std::string& output = scenario.Output();
-    EXPECT_NE(output.find("\nhost: run: cancelling the activity "), std::string::npos) << output;
-    EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
-    bool traced = false;
-    for (const std::string& line : Lines(scenario.Output())) {
-      traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
-                line.find(" function=RunLogic") != std::string::npos;
-    }
-    EXPECT_TRUE(traced) << scenario.Output();
-    EXPECT_TRUE(scenario.Server().Requests().empty());
+  E2eScenario scenario;
+  RUN_OR_SKIP(
+      scenario, "fake",
+      {"run", "cancel-on-log=[AutoUpdate] Update is not found in ZAR. Wait for the update."});
+  EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
+  const std::string& output = scenario.Output();
+  EXPECT_NE(output.find("\nhost: run: cancelling the activity once "), std::string::npos) << output;
+  EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
+  bool traced = false;
+  for (const std::string& line : Lines(output)) {
+    traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
+              line.find(" function=RunLogic") != std::string::npos;
   }
+  EXPECT_TRUE(traced) << output;
+  EXPECT_TRUE(scenario.Server().Requests().empty());
+}
+
+// The host cancels as the command sets its handler, before it takes its locks: the run
+// ends cancelled and never looks for an update.
+TEST(E2eTest, ACancelBeforeTheRunBeginsEndsItCancelledWithoutALookup) {
+  E2eScenario scenario;
+  RUN_OR_SKIP(scenario, "fake", {"run", "cancel-after=0"});
+  EXPECT_EQ(scenario.ExitCode(), 1);
+  EXPECT_EQ(scenario.ChainOf("run"), std::vector<std::uint32_t>{0x135005E}) << scenario.Output();
+  for (const std::string& line : Lines(scenario.Output())) {
+    EXPECT_EQ(line.find("[AutoUpdate]"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(scenario.Server().Requests().empty());
 }
 
 TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrStarts) {
