@@ -63,10 +63,12 @@ bool xml_reader_core::ReadBytes(std::uint32_t count, std::string& bytes) {
 bool xml_reader_core::ReadUtf8(std::uint32_t count, Common::String& text) {
   std::string bytes;
   if (!ReadBytes(count, bytes)) return false;
-  // No XML text holds U+0000, and neither form could write it back whole.
+  // No XML text holds U+0000, and neither form could write it back whole: not as a zero
+  // byte (where the decoding would end), nor in an overlong form such as C0 80, which
+  // decodes to U+0000.
   if (bytes.find('\0') != std::string::npos) return Fail();
   Common::ConvertUtf8ToUtf16(text, bytes.data(), bytes.size());
-  return true;
+  return text.find(u'\0') == Common::String::npos || Fail();
 }
 
 bool xml_reader_core::ReadString(Common::String& text) {

@@ -1,11 +1,20 @@
 // Host side: the stand-in agent's session with a loaded plug-in and its steps.
 #include "host/agent/session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -68,6 +77,7 @@ struct StepSpec {
 const std::vector<StepSpec>& Steps() {
   using Kind = FieldSpec::Kind;
   const FieldSpec after{"after", {}, Kind::kDword};
+  const FieldSpec afterLog{"after-log", {}, Kind::kText};
   static const std::vector<StepSpec> steps = {
       {"list", "", {}},
       {"create",
@@ -79,9 +89,16 @@ const std::vector<StepSpec>& Steps() {
         {"os", {"OS"}, Kind::kDword},
         {"arch", {"Arch"}, Kind::kDword},
         {"locale", {"Locale"}, Kind::kText},
-        after}},
-      {"delete", kDeleteUpdate, {{"seq", {"SequencedID"}, Kind::kQword, true}, after}},
-      {"run", kRunUpdate, {{"cancel-after", {}, Kind::kDword}, after}},
+        after,
+        afterLog}},
+      {"delete", kDeleteUpdate, {{"seq", {"SequencedID"}, Kind::kQword, true}, after, afterLog}},
+      {"run",
+       kRunUpdate,
+       {{"cancel-after", {}, Kind::kDword},
+        {"cancel-on", {}, Kind::kText},
+        {"cancel-on-log", {}, Kind::kText},
+        after,
+        afterLog}},
       {"dump", "", {}},
   };
   return steps;
@@ -116,6 +133,50 @@ bool Readable(FieldSpec::Kind kind, const std::string& text) {
   }
   return false;
 }
+
+// Watches a named pipe on a thread of its own until something is written to it or its writer
+// closes it, and then calls `signalled`; the watch ends with the object at the latest.
+class PipeWatch {
+ public:
+  PipeWatch() = default;
+  ~PipeWatch() {
+    if (watcher_.joinable()) {
+      const std::uint64_t one = 1;
+      if (write(stop_, &one, sizeof one) < 0) std::perror("host: write to the eventfd");
+      watcher_.join();
+    }
+    if (stop_ >= 0) close(stop_);
+    if (pipe_ >= 0) close(pipe_);
+  }
+  PipeWatch(const PipeWatch&) = delete;
+  PipeWatch& operator=(const PipeWatch&) = delete;
+
+  // Empty when the watch runs, else why it cannot.
+  std::string Start(const std::string& path, std::function<void()> signalled) {
+    // Not blocking: the open of a pipe for reading would wait for its writer.
+    pipe_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (pipe_ < 0) return std::strerror(errno);
+    struct stat status {};
+    // Anything else would be readable at once.
+    if (fstat(pipe_, &status) != 0 || !S_ISFIFO(status.st_mode)) return "not a named pipe";
+    stop_ = eventfd(0, EFD_CLOEXEC);
+    if (stop_ < 0) return std::strerror(errno);
+    watcher_ = std::thread([this, signalled = std::move(signalled)] {
+      pollfd watched[] = {{pipe_, POLLIN, 0}, {stop_, POLLIN, 0}};
+      int ready = 0;
+      do {
+        ready = poll(watched, 2, -1);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0 && watched[1].revents == 0 && watched[0].revents != 0) signalled();
+    });
+    return {};
+  }
+
+ private:
+  int pipe_ = -1;
+  int stop_ = -1;
+  std::thread watcher_;
+};
 
 // The number of the background step that the calling thread runs; 0 in the foreground.
 thread_local std::size_t t_backgroundStep = 0;
@@ -275,7 +336,16 @@ void Session::Say(const char* format, ...) {
 void Session::OnJournalEntry(void* session, const HostTest::TraceKit::TraceRecord* record,
                              const HostTest::TraceKit::LogLine* line) {
   auto& self = *static_cast<Session*>(session);
-  if (line != nullptr) return self.Say("log: %s", line->text.c_str());
+  if (line != nullptr) {
+    // Printed before the steps that wait for it go on, so that their lines come after it.
+    self.Say("log: %s", line->text.c_str());
+    {
+      const std::lock_guard lock(self.eventsMutex_);
+      self.logged_.push_back(line->text);
+    }
+    self.eventsChanged_.notify_all();
+    return;
+  }
   // Appended piece by piece: GCC 12 at -O3 takes `" " + string` for an overlapping copy.
   std::string text = "trace: level ";
   text += std::to_string(record->level);
@@ -309,6 +379,11 @@ void Session::PrintChain(const char* step, const Common::Error& result) {
 }
 
 StepStatus Session::JoinBackground() {
+  {
+    const std::lock_guard lock(eventsMutex_);
+    foregroundEnded_ = true;
+  }
+  eventsChanged_.notify_all();
   StepStatus first = StepStatus::kPassed;
   for (std::future<StepStatus>& step : background_) {
     const StepStatus status = step.get();
@@ -318,18 +393,62 @@ StepStatus Session::JoinBackground() {
   return first;
 }
 
+bool Session::LoggedSince(const std::string& text, std::size_t since) const {
+  for (std::size_t i = since; i < logged_.size(); ++i) {
+    if (logged_[i].find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::size_t Session::LoggedCount() {
+  const std::lock_guard lock(eventsMutex_);
+  return logged_.size();
+}
+
+bool Session::WaitForLine(std::unique_lock<std::mutex>& lock, const std::string& text,
+                          std::size_t since) {
+  eventsChanged_.wait(
+      lock, [&] { return LoggedSince(text, since) || (foregroundEnded_ && busySteps_ == 0); });
+  return LoggedSince(text, since);
+}
+
 StepStatus Session::StartCommand(std::size_t number, const char* name, const std::string& typeId,
-                                 std::map<std::string, std::string> fields,
-                                 std::optional<std::uint32_t> cancelAfterMs) {
+                                 std::map<std::string, std::string> fields, CancelWhen cancel) {
   const auto after = fields.find("after");
-  if (after == fields.end()) return RunCommand(name, typeId, fields, cancelAfterMs);
+  const auto afterLog = fields.find("after-log");
+  if (after == fields.end() && afterLog == fields.end()) {
+    return RunCommand(name, typeId, fields, cancel);
+  }
   std::uint64_t delay = 0;
-  ParseNumber(after->second, 0xFFFFFFFFu, delay);
-  fields.erase(after);
+  if (after != fields.end()) {
+    ParseNumber(after->second, 0xFFFFFFFFu, delay);
+    fields.erase(after);
+  }
+  std::optional<std::string> line;
+  if (afterLog != fields.end()) {
+    line = afterLog->second;
+    fields.erase(afterLog);
+  }
+  std::size_t since = 0;
+  {
+    const std::lock_guard lock(eventsMutex_);
+    since = logged_.size();
+    ++busySteps_;
+  }
   background_.push_back(std::async(std::launch::async, [=, this] {
     t_backgroundStep = number;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    return RunCommand(name, typeId, fields, cancelAfterMs);
+    {
+      std::unique_lock lock(eventsMutex_);
+      --busySteps_;
+      eventsChanged_.notify_all();
+      if (line.has_value() && !WaitForLine(lock, *line, since)) {
+        lock.unlock();
+        Say("%s: the plug-in logged no line holding \"%s\"", name, line->c_str());
+        return StepStatus::kHostFailed;
+      }
+    }
+    return RunCommand(name, typeId, fields, cancel);
   }));
   return StepStatus::kPassed;
 }
@@ -356,18 +475,26 @@ StepStatus Session::RunStep(std::size_t number, const std::vector<std::string>& 
   }
   if (name == "list") return List();
   if (name == "dump") return Dump();
-  std::optional<std::uint32_t> cancelAfter;
+  CancelWhen cancel;
   if (const auto found = fields.find("cancel-after"); found != fields.end()) {
     std::uint64_t value = 0;
     ParseNumber(found->second, 0xFFFFFFFFu, value);
-    cancelAfter = static_cast<std::uint32_t>(value);
+    cancel.afterMs = static_cast<std::uint32_t>(value);
+    fields.erase(found);
+  }
+  if (const auto found = fields.find("cancel-on"); found != fields.end()) {
+    cancel.fifo = found->second;
+    fields.erase(found);
+  }
+  if (const auto found = fields.find("cancel-on-log"); found != fields.end()) {
+    cancel.logged = found->second;
     fields.erase(found);
   }
   if (name == "create") {
     fields.try_emplace("os", "1");
     fields.try_emplace("arch", "1");
   }
-  return StartCommand(number, spec->name, spec->typeId, fields, cancelAfter);
+  return StartCommand(number, spec->name, spec->typeId, fields, cancel);
 }
 
 StepStatus Session::List() {
@@ -396,8 +523,23 @@ StepStatus Session::List() {
 
 StepStatus Session::RunCommand(const char* name, const std::string& typeId,
                                const std::map<std::string, std::string>& fields,
-                               std::optional<std::uint32_t> cancelAfterMs) {
+                               const CancelWhen& cancel) {
   if (!loaded_) return StepStatus::kHostFailed;
+  {
+    const std::lock_guard lock(eventsMutex_);
+    ++busySteps_;
+  }
+  // Whatever way the command ends, steps that wait for a line learn that it no longer runs.
+  struct Idle {
+    Session& session;
+    ~Idle() {
+      {
+        const std::lock_guard lock(session.eventsMutex_);
+        --session.busySteps_;
+      }
+      session.eventsChanged_.notify_all();
+    }
+  } idle{*this};
   Vex::CommandFactory* factory = FindFactory(typeId);
   if (factory == nullptr) {
     Say("%s: the plug-in offers no factory of %s", name, typeId.c_str());
@@ -434,40 +576,78 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
     return StepStatus::kCommandFailed;
   }
   ActivityContext context(&services_);
-  std::mutex mutex;
-  std::condition_variable changed;
+  const bool cancels =
+      cancel.afterMs.has_value() || cancel.fifo.has_value() || cancel.logged.has_value();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(cancel.afterMs.value_or(0));
+  const std::size_t since = LoggedCount();
+  // The cancel's conditions, under eventsMutex_; `claimed` once the cancel is on its way.
   bool done = false;
   bool handlerSet = false;
-  context.onCancelHandler = [&] {
-    {
-      const std::lock_guard lock(mutex);
-      handlerSet = true;
+  bool piped = false;
+  bool claimed = false;
+  // Whether the cancel is due now, under eventsMutex_; the caller that learns it sends it.
+  // It waits for a handler that can take it: a cancel before that would reach no one.
+  const auto claim = [&] {
+    if (!cancels || claimed || done || !handlerSet) return false;
+    if (std::chrono::steady_clock::now() < deadline || (cancel.fifo.has_value() && !piped) ||
+        (cancel.logged.has_value() && !LoggedSince(*cancel.logged, since))) {
+      return false;
     }
-    changed.notify_all();
+    claimed = true;
+    return true;
   };
+  std::string why;
+  if (cancel.afterMs.has_value()) why += " after " + std::to_string(*cancel.afterMs) + " ms";
+  if (cancel.fifo.has_value()) why += " on " + *cancel.fifo;
+  if (cancel.logged.has_value()) why += " once \"" + *cancel.logged + "\" was logged";
+  const auto send = [&] {
+    Say("%s: cancelling the activity%s", name, why.c_str());
+    context.CancelActivity(
+        Common::Error(kCancelledByHost, u"cancelled by the host", 0, "host", "CancelActivity", 0));
+  };
+  context.onCancelHandler = [&] {
+    std::unique_lock lock(eventsMutex_);
+    handlerSet = true;
+    // A cancel that is due already reaches the handler as it is set, before the command
+    // goes on: "at once" means before anything the command does after that.
+    const bool due = claim();
+    lock.unlock();
+    eventsChanged_.notify_all();
+    if (due) send();
+  };
+  PipeWatch pipe;
+  if (cancel.fifo.has_value()) {
+    const std::string fault = pipe.Start(*cancel.fifo, [&] {
+      {
+        const std::lock_guard lock(eventsMutex_);
+        piped = true;
+      }
+      eventsChanged_.notify_all();
+    });
+    if (!fault.empty()) {
+      Say("%s: cannot watch cancel-on=%s: %s", name, cancel.fifo->c_str(), fault.c_str());
+      return StepStatus::kBadStep;
+    }
+  }
   std::thread canceller;
-  if (cancelAfterMs.has_value()) {
-    // The cancel goes once the time is up and the command has a handler that can take it: a
-    // cancel before that would reach no one.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(*cancelAfterMs);
-    canceller = std::thread([&, deadline] {
-      std::unique_lock lock(mutex);
-      if (changed.wait_until(lock, deadline, [&] { return done; })) return;
-      changed.wait(lock, [&] { return done || handlerSet; });
-      if (done) return;
+  if (cancels) {
+    canceller = std::thread([&] {
+      std::unique_lock lock(eventsMutex_);
+      if (eventsChanged_.wait_until(lock, deadline, [&] { return done || claimed; })) return;
+      bool mine = false;
+      eventsChanged_.wait(lock, [&] { return done || claimed || (mine = claim()); });
+      if (!mine) return;
       lock.unlock();
-      Say("%s: cancelling the activity after %u ms", name, *cancelAfterMs);
-      context.CancelActivity(Common::Error(kCancelledByHost, u"cancelled by the host", 0, "host",
-                                           "CancelActivity", 0));
+      send();
     });
   }
   const Common::Error result = command->Execute(context);
   {
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(eventsMutex_);
     done = true;
   }
-  changed.notify_all();
+  eventsChanged_.notify_all();
   if (canceller.joinable()) canceller.join();
   context.onCancelHandler = nullptr;
   PrintChain(name, result);

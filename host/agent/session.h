@@ -13,19 +13,27 @@
 //   create seq= guid= version= url= [os= arch= locale=]
 //                             CreateUpdate; os and arch are 1 (this machine) unless given
 //   delete seq=               DeleteUpdate
-//   run [cancel-after=ms]     RunUpdate, its activity cancelled ms after the start (0: at
-//                             once), or once the command has set its cancel handler
+//   run [cancel-after=ms] [cancel-on=fifo] [cancel-on-log=text]
+//                             RunUpdate, its activity cancelled once each condition given
+//                             holds: ms have passed since the start (0: at once), something
+//                             was written to the named pipe fifo (or its writer closed it), the
+//                             plug-in logged a line holding text since the start; and once the
+//                             command has set its cancel handler (a cancel due before that
+//                             reaches the handler as it is set, before the command goes on)
 //   dump                      the object store's log and records
 //
 // The fields without brackets are required. A field given twice, an unknown or unreadable
 // one and a missing one fail the step before it runs (kBadStep), each of them named
 // (CheckStep, which the process runs on every step before it loads the plug-in). A
-// command step with the field after=ms runs on a thread of its own once ms have passed,
-// while the next steps go on; JoinBackground waits for such steps. Lines that the plug-in
-// logs on threads of its own count as the foreground step's.
+// command step with the field after=ms or after-log=text runs on a thread of its own once
+// ms have passed and the plug-in has logged a line holding text since the step's heading,
+// while the next steps go on; JoinBackground waits for such steps. A step waiting for a line
+// gives up (kHostFailed) once the foreground steps have ended and no command runs. Lines
+// that the plug-in logs on threads of its own count as the foreground step's.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstddef>
 #include <future>
@@ -83,14 +91,27 @@ class Session {
   StepStatus JoinBackground();
 
  private:
+  // When a run's activity is cancelled: once each condition given holds (none: no cancel).
+  struct CancelWhen {
+    std::optional<std::uint32_t> afterMs;
+    std::optional<std::string> fifo;
+    std::optional<std::string> logged;
+  };
+
   StepStatus List();
   StepStatus RunCommand(const char* name, const std::string& typeId,
-                        const std::map<std::string, std::string>& fields,
-                        std::optional<std::uint32_t> cancelAfterMs);
-  // RunCommand now, or on a thread of its own after the field "after" when it is given.
+                        const std::map<std::string, std::string>& fields, const CancelWhen& cancel);
+  // RunCommand now, or on a thread of its own once the conditions of the fields "after" and
+  // "after-log" hold, when one of them is given.
   StepStatus StartCommand(std::size_t number, const char* name, const std::string& typeId,
-                          std::map<std::string, std::string> fields,
-                          std::optional<std::uint32_t> cancelAfterMs);
+                          std::map<std::string, std::string> fields, CancelWhen cancel);
+  // Whether the plug-in logged a line holding `text` as its `since`-th line or later; under
+  // eventsMutex_.
+  bool LoggedSince(const std::string& text, std::size_t since) const;
+  std::size_t LoggedCount();
+  // Waits until the plug-in has logged a line holding `text` as its `since`-th line or later;
+  // false when none can come any more: the foreground steps have ended and no step is busy.
+  bool WaitForLine(std::unique_lock<std::mutex>& lock, const std::string& text, std::size_t since);
   Vex::CommandFactory* FindFactory(const std::string& typeId);
   StepStatus Dump();
   void PrintChain(const char* step, const Common::Error& result);
@@ -111,6 +132,14 @@ class Session {
   // By command type id (upper-case GUID text); borrowed from the factory addons.
   std::map<std::string, Vex::CommandFactory*> factories_;
   std::vector<std::future<StepStatus>> background_;
+  // Guards what steps wait for: the plug-in's log lines, the commands running, the end of the
+  // foreground steps and each run's cancel state; `eventsChanged_` tells of every change.
+  std::mutex eventsMutex_;
+  std::condition_variable eventsChanged_;
+  std::vector<std::string> logged_;
+  // The steps that run a command or wait for their time, and so may yet log.
+  std::size_t busySteps_ = 0;
+  bool foregroundEnded_ = false;
   // Guards the output, so that a heading and its lines stay together.
   std::mutex printMutex_;
   // The step whose heading was printed last (0: none yet) and the step in the foreground.

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +56,7 @@ inline std::string Payload(const std::string& report, int exitCode, std::size_t 
 }
 
 inline std::string Signed(const std::string& payload, const char* key = "signing_key1",
-                   const WendrelSign::TailOptions& options = {}) {
+                          const WendrelSign::TailOptions& options = {}) {
   const auto privateKey = WendrelSign::LoadPrivateKey(kKeys + "/" + key + ".pem");
   return payload + WendrelSign::MakeSignedTail(payload, *privateKey, options);
 }
@@ -62,19 +64,38 @@ inline std::string Signed(const std::string& payload, const char* key = "signing
 // One scenario: its scratch directory, the HTTPS server, the child's run and what it left.
 class E2eScenario {
  public:
-  E2eScenario() : server_({.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key"}) {}
+  E2eScenario()
+      : server_({.certificateFile = kPki + "/server.pem", .keyFile = kPki + "/server.key"}) {}
 
   HttpServer& Server() { return server_; }
   std::string Scratch(const std::string& name) const { return scratch_ / name; }
   std::string BuildUrl() const { return server_.Url("/build"); }
   std::string Report() const { return scratch_ / "installer-report"; }
 
+  // The field of a run step that cancels its activity once the server got a request for
+  // `path` (with the query): the server writes to a named pipe in the scratch directory,
+  // which the host watches.
+  std::string CancelOnRequest(const std::string& path) {
+    const std::string fifo = Scratch("cancel-on-request");
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading too, so that what the server writes waits in the pipe until the
+    // host reads it, and no write blocks or fails however late the host opens it.
+    cancelPipe_.fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(cancelPipe_.fd, 0);
+    server_.OnRequest([fd = cancelPipe_.fd, path](const TestSupport::RequestRecord& request) {
+      if (request.path == path) {
+        EXPECT_EQ(write(fd, "!", 1), 1);
+      }
+    });
+    return "cancel-on=" + fifo;
+  }
+
   // Runs the host in a sandboxed child with `arguments` (options and steps); false when no
   // sandbox could be made.
   bool Run(const char* launcher, const std::vector<std::string>& arguments,
            const char* fakeMode = "inline0") {
-    std::vector<std::string> words = {WENDREL_E2E_SANDBOX, launcher, scratch_.Path(), WENDREL_HOST,
-                                      "--plugin", WENDREL_E2E_PLUGIN};
+    std::vector<std::string> words = {WENDREL_E2E_SANDBOX, launcher,   scratch_.Path(),
+                                      WENDREL_HOST,        "--plugin", WENDREL_E2E_PLUGIN};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -131,14 +152,24 @@ class E2eScenario {
   }
 
  private:
+  struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+      if (fd >= 0) close(fd);
+    }
+  };
+
   FileTest::ScratchDir scratch_;
+  // Before the server, whose listener writes to it: it closes once the server has ended.
+  Descriptor cancelPipe_;
   HttpServer server_;
   int exitCode_ = -1;
   std::string output_;
 };
 
 inline std::vector<std::string> CreateStep(const std::string& seq, const std::string& version,
-                                    const std::string& url, const std::string& guid = kGuid) {
+                                           const std::string& url,
+                                           const std::string& guid = kGuid) {
   return {"create", "seq=" + seq, "guid=" + guid, "version=" + version, "url=" + url};
 }
 

@@ -14,7 +14,8 @@ TEST(E2eSlowTest, ARecordStoredDuringTheWaitIsFoundByTheNextLookup) {
   const std::string installer = Signed(Payload(scenario.Report(), 0));
   scenario.Server().Put("/build/linux_agent", {.body = installer});
   std::vector<std::string> create = CreateStep("1", kNewer, scenario.BuildUrl());
-  create.push_back("after=2000");
+  // Stored once the run has looked in vain and waits.
+  create.push_back("after-log=[AutoUpdate] Update is not found in ZAR. Wait for the update.");
   RUN_OR_SKIP(scenario, "fake", Join({create, {"run", "dump"}}));
   EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
   EXPECT_TRUE(

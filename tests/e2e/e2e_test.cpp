@@ -164,22 +164,36 @@ TEST(E2eTest, AnInstallerThatDoesNotVerifyFailsAfterThreeAttemptsAndIsNotKept) {
   }
 }
 
-// Also cancelled at once, before the wait has begun: the cancel waits for the handler.
+// Cancelled as the wait begins: the wait ends at once, however far it had come.
 TEST(E2eTest, WithoutAnUpdateACancelledRunEndsAsNotFound) {
-  for (const char* cancelAfter : {"cancel-after=300", "cancel-after=0"}) {
-    SCOPED_TRACE(cancelAfter);
-    E2eScenario scenario;
-    RUN_OR_SKIP(scenario, "fake", {"run", cancelAfter});
-    EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
-    EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
-    bool traced = false;
-    for (const std::string& line : Lines(scenario.Output())) {
-      traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
-                line.find(" function=RunLogic") != std::string::npos;
-    }
-    EXPECT_TRUE(traced) << scenario.Output();
-    EXPECT_TRUE(scenario.Server().Requests().empty());
+  E2eScenario scenario;
+  RUN_OR_SKIP(
+      scenario, "fake",
+      {"run", "cancel-on-log=[AutoUpdate] Update is not found in ZAR. Wait for the update."});
+  EXPECT_EQ(scenario.ExitCode(), 0) << scenario.Output();
+  const std::string& output = scenario.Output();
+  EXPECT_NE(output.find("\nhost: run: cancelling the activity once "), std::string::npos) << output;
+  EXPECT_TRUE(scenario.Printed("host: log: [AutoUpdate] Update is not found in ZAR."));
+  bool traced = false;
+  for (const std::string& line : Lines(output)) {
+    traced |= line.rfind("host: trace: level 4 0x2790002 ", 0) == 0 &&
+              line.find(" function=RunLogic") != std::string::npos;
   }
+  EXPECT_TRUE(traced) << output;
+  EXPECT_TRUE(scenario.Server().Requests().empty());
+}
+
+// The host cancels as the command sets its handler, before it takes its locks: the run
+// ends cancelled and never looks for an update.
+TEST(E2eTest, ACancelBeforeTheRunBeginsEndsItCancelledWithoutALookup) {
+  E2eScenario scenario;
+  RUN_OR_SKIP(scenario, "fake", {"run", "cancel-after=0"});
+  EXPECT_EQ(scenario.ExitCode(), 1);
+  EXPECT_EQ(scenario.ChainOf("run"), std::vector<std::uint32_t>{0x135005E}) << scenario.Output();
+  for (const std::string& line : Lines(scenario.Output())) {
+    EXPECT_EQ(line.find("[AutoUpdate]"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(scenario.Server().Requests().empty());
 }
 
 TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrStarts) {
@@ -187,8 +201,10 @@ TEST(E2eTest, ACancelOfTheActivityDuringTheDownloadEndsTheRunWithoutRetriesOrSta
   E2eScenario scenario;
   scenario.Server().Put("/build/linux_agent",
                         {.body = Signed(Payload(scenario.Report(), 0)), .latency = 60s});
+  // Cancelled once the size probe, which the server holds back, has come.
+  const std::string cancel = scenario.CancelOnRequest("/build/linux_agent");
   RUN_OR_SKIP(scenario, "fake",
-              Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run", "cancel-after=500"}}));
+              Join({CreateStep("1", kNewer, scenario.BuildUrl()), {"run", cancel}}));
   EXPECT_EQ(scenario.ExitCode(), 1);
   const std::vector<std::uint32_t> chain = scenario.ChainOf("run");
   ASSERT_EQ(chain.size(), 2u) << scenario.Output();

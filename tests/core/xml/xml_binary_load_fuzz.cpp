@@ -1,11 +1,11 @@
 // Fuzzes the "BXML" readers: any stream after the magic loads or fails without a fault, and
-// what loads can be written as version 1 and read again without a fault. (That the second
-// load gives the same tree does not hold yet for every stream, so it is not checked here.)
+// what loads is written as version 1 that loads again to the same tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "core/xml/binary.h"
 #include "tests/core/xml/xml_test_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const XmlTest::Loaded loaded =
       XmlTest::Load("BXML" + std::string(reinterpret_cast<const char*>(data), size));
   if (!loaded.ok || loaded.root == nullptr) return 0;
-  XmlTest::Load(XmlTest::Saved(*loaded.root, SaveXmlFlags::Binary));
+  auto file = CreateMemoryFile();
+  // Version 2 lists any number of attributes; an element with more than version 1 can count
+  // does not fit, and the writer says so.
+  if (!WriteBxml(loaded.root.get(), *file)) return 0;
+  const unsigned char* saved = file->GetData();
+  const XmlTest::Loaded again = XmlTest::Load(
+      saved ? std::string(reinterpret_cast<const char*>(saved), file->GetDataSize()) : "");
+  if (!again.ok || again.root == nullptr || !XmlTest::SameTree(*again.root, *loaded.root)) {
+    std::abort();
+  }
   return 0;
 }

@@ -255,6 +255,14 @@ bool HttpServer::WaitForRequests(std::size_t count, std::chrono::milliseconds ti
   return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
+void HttpServer::OnRequest(std::function<void(const RequestRecord&)> listener) {
+  std::lock_guard lock(mutex_);
+  requestListener_ =
+      listener
+          ? std::make_shared<const std::function<void(const RequestRecord&)>>(std::move(listener))
+          : nullptr;
+}
+
 void HttpServer::AcceptLoop() {
   for (;;) {
     const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -319,10 +327,12 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
       authorization.rfind("Basic ", 0) == 0 ? DecodeBase64(authorization.substr(6)) : std::string(),
       request.absoluteForm};
   std::shared_ptr<const Resource> found;
+  std::shared_ptr<const std::function<void(const RequestRecord&)>> listener;
   bool misbehave = false;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(record);
+    listener = requestListener_;
     auto at = resources_.find(request.target);
     if (at == resources_.end())
       at = resources_.find(request.target.substr(0, request.target.find('?')));
@@ -342,6 +352,7 @@ bool HttpServer::Answer(Connection& connection, const std::string& head) {
     }
   }
   changed_.notify_all();
+  if (listener) (*listener)(record);
   if (found) Pause(found->latency);
 
   const bool keepAlive = Lower(HeaderOf(request, "connection")) != "close";

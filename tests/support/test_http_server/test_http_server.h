@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,9 @@ class HttpServer {
   void ClearRequests();
   // Waits until `count` requests were logged in all; false when `timeout` passed first.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Calls `listener` with each request once it is logged, before it is answered, on the
+  // thread that serves it: a test acts on the arrival of a request (empty: no listener).
+  void OnRequest(std::function<void(const RequestRecord&)> listener);
 
  private:
   class Connection;
@@ -138,6 +142,8 @@ class HttpServer {
   // a Put meanwhile leaves theirs alone.
   std::map<std::string, std::shared_ptr<Resource>> resources_;
   std::vector<RequestRecord> requests_;
+  // Shared with the answers that call it, so that a new listener leaves theirs alone.
+  std::shared_ptr<const std::function<void(const RequestRecord&)>> requestListener_;
   std::set<int> open_;
   std::vector<std::thread> connections_;
 };

@@ -436,22 +436,25 @@ TEST(RunUpdateLogicTest, TheBuildUrlsCredentialsAndQueryAppearInNoLineTraceOrErr
 
 TEST(RunUpdateLogicTest, ACancelDuringTheDownloadEndsItWithoutRetriesStartsOrFile) {
   using namespace std::chrono_literals;
+  // The server holds back what the run waits for when the cancel comes, until it ends.
   const struct {
     const char* label;
     std::chrono::milliseconds latency;  // of every answer
+    std::int64_t stallAfter;            // body bytes of each GET answer before it stalls
     std::size_t cancelAt;               // requests received when the cancel comes
   } cases[] = {
-      {"during the size probe", 60s, 1},
-      // The stream of the installer has been asked for by then.
-      {"during the streamed read", 1s, 2},
+      {"during the size probe", 60s, -1, 1},
+      // The stream of the installer has been asked for by then, and its body never comes.
+      {"during the streamed read", 0s, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_TRUE(InSandbox(Launcher::kFake, [&] {
       setenv(Fake::kRecordVariable, kFakeCalls, 1);
       HttpServer server;
-      server.Put("/build/linux_agent",
-                 {.body = SignedInstaller(0, 4 * 65536), .latency = c.latency});
+      server.Put("/build/linux_agent", {.body = SignedInstaller(0, 4 * 65536),
+                                        .stallAfter = c.stallAfter,
+                                        .latency = c.latency});
       RunUpdateLogic run;
       std::thread canceller([&] {
         ASSERT_TRUE(server.WaitForRequests(c.cancelAt, 30s));

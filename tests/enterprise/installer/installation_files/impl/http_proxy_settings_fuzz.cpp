@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/common/error.h"
 #include "core/common/uri/utils.h"
@@ -16,6 +19,22 @@ namespace {
 bool Same(const Network::HttpProxySettings& a, const Network::HttpProxySettings& b) {
   return a.host == b.host && a.port == b.port && a.login == b.login && a.password == b.password &&
          a.scheme == b.scheme;
+}
+
+// Sets https_proxy to `text` up to its first zero byte (the environment cannot hold one).
+// setenv would keep a copy of every value it was ever given, so that millions of runs grow
+// the process without end. The environment holds one of two buffers of this program instead:
+// each run writes the other one, so the entry that putenv replaces stays readable meanwhile.
+void SetHttpsProxy(const std::string& text) {
+  // Never destroyed: the environment points into them until the process ends.
+  static auto* const buffers = new std::vector<char>[2];
+  static std::size_t current = 0;
+  current ^= 1;
+  std::vector<char>& entry = buffers[current];
+  constexpr std::string_view kName = "https_proxy=";
+  entry.assign(kName.begin(), kName.end());
+  entry.insert(entry.end(), text.c_str(), text.c_str() + std::strlen(text.c_str()) + 1);
+  putenv(entry.data());
 }
 
 }  // namespace
@@ -32,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.GetCode() != Common::kBadPercentEscapeError || !Same(settings, preset)) std::abort();
   }
 
-  // The environment cannot hold a zero byte: the text ends at the first one.
-  setenv("https_proxy", text.c_str(), 1);
+  SetHttpsProxy(text);
   Network::HttpProxySettings loaded;
   const bool usable = loaded.LoadFromEnvironment();
   if (usable != loaded.IsUsable()) std::abort();
