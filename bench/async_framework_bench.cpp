@@ -82,10 +82,17 @@ class SyncAction final : public Async::Action {
   }
 };
 
+// Counts its completions, from whichever thread: a run handed to the pump's worker is
+// completed there. The count is the last thing Completed touches, so a waiter that has seen
+// it may let the handler go.
 class CountingHandler final : public Async::ActionHandler {
  public:
-  void Completed(const Common::Error&) override { ++calls; }
-  std::uint64_t calls = 0;
+  void Completed(const Common::Error&) override { calls.fetch_add(1, std::memory_order_release); }
+  // Returns once `count` completions have come.
+  void WaitFor(std::uint64_t count) const {
+    while (calls.load(std::memory_order_acquire) < count) std::this_thread::yield();
+  }
+  std::atomic<std::uint64_t> calls{0};
 };
 
 // ---- Job control ----------------------------------------------------------------------------
@@ -214,7 +221,13 @@ void RunSequence(benchmark::State& state) {
   for (std::int64_t i = 0; i < state.range(0); ++i) sequence.Add(action);
   CountingHandler handler;
   AllocationMeter meter(state);
-  for (auto _ : state) benchmark::DoNotOptimize(sequence.Perform(handler));
+  std::uint64_t runs = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sequence.Perform(handler));
+    // A tick may have handed the rest of the run to the pump's worker: the iteration ends
+    // with the run.
+    handler.WaitFor(++runs);
+  }
 }
 
 void SequenceRun(benchmark::State& state) { RunSequence(state); }

@@ -89,6 +89,7 @@ Runtime::ComponentRegistry* ActivityContext::GetHostServices() {
 
 Vex::CancelInfo* ActivityContext::GetCancelInfo() {
   Log("GetCancelInfo");
+  if (onCancelInfo) onCancelInfo();
   return cancelInfo_.get();
 }
 

@@ -57,6 +57,8 @@ class ActivityContext final : public Vex::ActivityContext {
   std::function<void(const Mek::View::Unit&)> onSpecific;
   // Called once SetCancelHandler has kept a handler, so that a cancel can wait for one.
   std::function<void()> onCancelHandler;
+  // Called inside GetCancelInfo, on the caller's thread.
+  std::function<void()> onCancelInfo;
 
   // Cancels the activity as the host does, from another thread; returns once that thread
   // is done, with the handler's answer, or kContextFailure when no handler was set.

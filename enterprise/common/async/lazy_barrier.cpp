@@ -4,6 +4,7 @@
 
 #include "enterprise/common/async/lazy_barrier.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <list>
@@ -25,6 +26,8 @@ namespace {
 constexpr std::uint32_t kDescribeLine = 242;
 constexpr std::uint32_t kCancelLine = 231;
 
+constinit std::atomic<Detail::AddStartHook> g_addStartHook{nullptr};
+
 }  // namespace
 
 // Owned through a std::shared_ptr from the start: every entry takes a share for the length
@@ -41,7 +44,12 @@ class LazyBarrier::BarrierJob final : public BaseJob,
   }
   void Cancel() override;
 
-  Common::Error Add(Action& action);
+  // Lists an entry for an action to come and counts it as pending, or answers the
+  // group's failure and lists nothing. Called under the barrier's mutex, so that a Wait
+  // that takes the job out afterwards waits for the entry.
+  OneActionHandler* Reserve(Common::Error& refusal);
+  // Performs the action of a reserved entry; answers the group's result after the start.
+  Common::Error Start(OneActionHandler& entry, Action& action);
   // Registers the handler of Wait or of CancelAndWait and answers at once when nothing
   // is pending.
   void RegisterWait(ActionHandler& handler, bool cancelling);
@@ -85,16 +93,23 @@ class LazyBarrier::BarrierJob::OneActionHandler final : public ActionHandler {
   Entries::iterator position_;
 };
 
-Common::Error LazyBarrier::BarrierJob::Add(Action& action) {
-  OneActionHandler* entry;
-  {
-    std::lock_guard lock(mutex_);
-    if (IsFailure(result_)) return result_;
-    entry = &entries_.emplace_back(*this);
-    entry->position_ = std::prev(entries_.end());
-    ++pending_;
+LazyBarrier::BarrierJob::OneActionHandler* LazyBarrier::BarrierJob::Reserve(
+    Common::Error& refusal) {
+  std::lock_guard lock(mutex_);
+  if (IsFailure(result_)) {
+    refusal = result_;
+    return nullptr;
   }
-  entry->control_.Perform(action, *entry, this);
+  OneActionHandler& entry = entries_.emplace_back(*this);
+  entry.position_ = std::prev(entries_.end());
+  ++pending_;
+  return &entry;
+}
+
+// A cancel that came between the reservation and this call stays on the entry's control,
+// which then completes at once without performing the action.
+Common::Error LazyBarrier::BarrierJob::Start(OneActionHandler& entry, Action& action) {
+  entry.control_.Perform(action, entry, this);
   std::lock_guard lock(mutex_);
   return result_;
 }
@@ -147,6 +162,14 @@ void LazyBarrier::BarrierJob::RegisterWait(ActionHandler& handler, bool cancelli
   handler.Completed(result);
 }
 
+namespace Detail {
+
+AddStartHook SetAddStartHookForTesting(AddStartHook hook) noexcept {
+  return g_addStartHook.exchange(hook);
+}
+
+}  // namespace Detail
+
 LazyBarrier::LazyBarrier() = default;
 
 LazyBarrier::~LazyBarrier() {
@@ -166,12 +189,20 @@ bool LazyBarrier::HoldsJob() const {
 
 Common::Error LazyBarrier::Add(Action& action) {
   std::shared_ptr<BarrierJob> job;
+  BarrierJob::OneActionHandler* entry;
   {
+    // The entry is reserved before the job can be taken out: a Wait either finds it
+    // pending and waits for it, or came first and left this Add a new job. Barrier's mutex
+    // first, then the job's.
     std::lock_guard lock(mutex_);
     if (!job_) job_ = std::make_shared<BarrierJob>();
     job = job_;
+    Common::Error refusal;
+    entry = job->Reserve(refusal);
+    if (entry == nullptr) return refusal;
   }
-  return job->Add(action);
+  if (const Detail::AddStartHook hook = g_addStartHook.load()) hook(*this);
+  return job->Start(*entry, action);
 }
 
 std::shared_ptr<Job> LazyBarrier::Wait(ActionHandler& handler) {

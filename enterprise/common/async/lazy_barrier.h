@@ -52,4 +52,14 @@ class LazyBarrier : Common::NonCopyable {
   std::shared_ptr<BarrierJob> job_;
 };
 
+namespace Detail {
+
+// Called by Add once the barrier's mutex is released and before the action is performed,
+// where a test can wait for the barrier from another thread.
+using AddStartHook = void (*)(LazyBarrier& barrier);
+// Installs `hook` (null for none) and answers the one it replaces.
+AddStartHook SetAddStartHookForTesting(AddStartHook hook) noexcept;
+
+}  // namespace Detail
+
 }  // namespace Async

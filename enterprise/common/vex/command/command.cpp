@@ -137,7 +137,11 @@ Common::Error CommandBase::Run(ActivityContext& context) {
   PrepareLinks(context);
   const CancelHandlerScope scope(context, cancelStack_);
   const std::unique_ptr<LockBatch> batch = LockBatch::Create(*this);
-  if (cancelHandler_->IsCancelled()) return MakeCancelledResult(GetTypeId(), context);
+  // The batch is cancelled before the command's handler is flagged: a lock granted in
+  // answer to the cancel wakes this run while the cancel is still on its way down.
+  if (batch->IsCancelled() || cancelHandler_->IsCancelled()) {
+    return MakeCancelledResult(GetTypeId(), context);
+  }
   const Common::Error result = Perform(context);
   if (!result.IsSuccess()) throw result;
   return result;

@@ -6,6 +6,7 @@
 
 #include "enterprise/common/vex/command/lock_batch.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "core/common/localized_text.h"
@@ -22,6 +23,8 @@ namespace Vex {
 namespace {
 
 constexpr std::int32_t kReleaseTraceLevel = 1;
+
+constinit std::atomic<Detail::BatchCancelHook> g_batchCancelHook{nullptr};
 
 void TraceReleaseFailure(const Common::String& name, const Common::Error& failure) {
   const char16_t* pattern = Common::GetLocalizedText(Common::MessageKey::VexLockNotReleased);
@@ -42,6 +45,14 @@ void TraceReleaseFailure(const Common::String& name, const Common::Error& failur
 }
 
 }  // namespace
+
+namespace Detail {
+
+BatchCancelHook SetBatchCancelHookForTesting(BatchCancelHook hook) noexcept {
+  return g_batchCancelHook.exchange(hook);
+}
+
+}  // namespace Detail
 
 std::unique_ptr<CommandBase::LockBatch> CommandBase::LockBatch::Create(CommandBase& command) {
   const Runtime::ServiceHolder services(command.GetActivityContext().GetHostServices());
@@ -74,7 +85,9 @@ void CommandBase::LockBatch::Add(const LockRequest& request) {
 }
 
 Common::Error CommandBase::LockBatch::Cancel(const Common::Error&) {
+  cancelled_.store(true, std::memory_order_release);
   control_.Cancel();
+  if (const Detail::BatchCancelHook hook = g_batchCancelHook.load()) hook();
   return {};
 }
 

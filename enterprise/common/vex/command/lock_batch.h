@@ -2,6 +2,7 @@
 // released in reverse order.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <vector>
@@ -30,6 +31,10 @@ class CommandBase::LockBatch final : public LockList, public CancelHandler {
   void Add(const LockRequest& request) override;
   // Cancels the acquisition in progress, or the next one; the reason is not used.
   Common::Error Cancel(const Common::Error& reason) override;
+  // Whether a cancel reached the batch. Set before the acquisition is cancelled, so that a
+  // run woken by a lock granted in answer to that cancel sees it, while the cancel has yet
+  // to reach the command's own handler.
+  bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
 
  private:
   // Compares names as UTF-16 code units; a prefix comes first.
@@ -51,6 +56,18 @@ class CommandBase::LockBatch final : public LockList, public CancelHandler {
   std::set<std::shared_ptr<Locking::Lock>, NameOrder> pending_;
   std::vector<std::shared_ptr<Locking::HeldLock>> held_;
   Async::JobControl control_;
+  std::atomic<bool> cancelled_{false};
 };
+
+namespace Detail {
+
+// Called on the cancelling thread once a batch's Cancel has cancelled the acquisition in
+// progress, before the cancel goes on to the handlers below the batch, where a test can
+// hold the canceller.
+using BatchCancelHook = void (*)();
+// Installs `hook` (null for none) and answers the one it replaces.
+BatchCancelHook SetBatchCancelHookForTesting(BatchCancelHook hook) noexcept;
+
+}  // namespace Detail
 
 }  // namespace Vex

@@ -9,6 +9,7 @@
 
 #include "enterprise/common/async/error.h"
 #include "enterprise/common/vex/command/command_errors.h"
+#include "tests/enterprise/common/async/test_actions.h"
 #include "tests/enterprise/common/vex/command/test_command.h"
 
 namespace Vex {
@@ -273,6 +274,40 @@ TEST(LockCancelTest, LockGrantedAfterTheCancelIsReleasedAndTheRunEndsCancelled) 
         EventsOf(host.registry.GetLockManager(), {"acquire", "cancel", "acquired", "release"}),
         c.events);
   }
+}
+
+// Opened by the run once it has decided between the work and the cancel result; the
+// canceller waits for it right after cancelling the batch.
+AsyncTest::Latch* g_runDecided = nullptr;
+
+void HoldTheCancellerUntilTheRunDecided() { EXPECT_TRUE(g_runDecided->Wait()); }
+
+// The lock is granted in answer to the cancel of its acquisition, and the canceller is held
+// after the batch, before the cancel reaches the command's own handler, until the run has
+// decided: by starting the work or by asking for the cancel's user name.
+TEST(LockCancelTest, LockGrantedInAnswerToTheCancelNeverStartsTheWork) {
+  TestHost host;
+  HostAgent::LockManager& manager = host.registry.GetLockManager();
+  manager.GrantCancelledAcquisitions();
+  AsyncTest::Latch decided;
+  g_runDecided = &decided;
+  host.context.onCancelInfo = [&] { decided.Open(); };
+  host.context.SetUserName(u"Ann");
+  TestCommand command;
+  command.lockNames = {u"a"};
+  command.runLogic = [&] { decided.Open(); };
+
+  const Detail::BatchCancelHook previous =
+      Detail::SetBatchCancelHookForTesting(HoldTheCancellerUntilTheRunDecided);
+  const Common::Error result = ExecuteCancelledWhileWaiting(host, command);
+  Detail::SetBatchCancelHookForTesting(previous);
+  g_runDecided = nullptr;
+
+  EXPECT_EQ(command.runs, 0);
+  EXPECT_EQ(ChainOf(result), (std::vector<std::uint32_t>{kCommandCancelledByUser}));
+  EXPECT_EQ(command.cancels.load(), 1);
+  EXPECT_EQ(EventsOf(manager, {"acquire", "cancel", "acquired", "release"}),
+            (Events{"acquire a", "cancel a", "acquired a", "release a", "release a"}));
 }
 
 TEST(LockCancelTest, CommandCancelledOnceAnswersTheCancelResultOnEveryLaterRun) {
