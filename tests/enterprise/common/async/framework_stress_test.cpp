@@ -193,6 +193,7 @@ TEST_F(FrameworkStressTest, ReusedJobControlHandsOverOncePerPerform) {
     AsyncTest::ScriptedAction action([&](Async::ActionHandler& h) {
       performedWith.store(&h);
       performed.store(1);
+      performed.notify_all();
       return job;
     });
     CountingHandler handler;
@@ -206,11 +207,12 @@ TEST_F(FrameworkStressTest, ReusedJobControlHandsOverOncePerPerform) {
         if (who == 0) {
           control.Perform(action, handler, nullptr);
           int expected = 0;
-          performed.compare_exchange_strong(expected, 2);
+          if (performed.compare_exchange_strong(expected, 2)) performed.notify_all();
         } else if (who == 1) {
-          int state;
-          while ((state = performed.load()) == 0) std::this_thread::yield();
-          if (state == 1) {
+          // Blocks rather than spins: on one core shared with other busy processes a
+          // spinning completer holds the core that the performer needs.
+          performed.wait(0);
+          if (performed.load() == 1) {
             YieldSome(random, 8);
             performedWith.load()->Completed(
                 Pick(random, 2) == 0 ? Common::Success : Async::MakeCancelledError(ERROR_LOCATION));
