@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -53,8 +52,13 @@ using Random = std::mt19937;
 
 int Pick(Random& random, int below) { return static_cast<int>(random() % below); }
 
+// Delays the calling thread by a random few steps of a short spin. A spin, not a yield: on
+// a core shared with busy processes every yield hands the core to each of them for a time
+// slice, and a case of thousands of runs then takes minutes; where threads share the core,
+// preemption still falls at random points of the spin.
 void YieldSome(Random& random, int most) {
-  for (int n = Pick(random, most + 1); n > 0; --n) std::this_thread::yield();
+  constexpr int kPausesPerStep = 64;
+  for (int n = Pick(random, most + 1) * kPausesPerStep; n > 0; --n) __builtin_ia32_pause();
 }
 
 // Runs posted functions in order on a thread of its own: completions that come from
@@ -139,6 +143,33 @@ class Elsewhere {
   ForeignThread foreign_;
 };
 
+// A barrier whose waiters block on a condition variable at once. std::barrier and atomic
+// waits first spin with yields, and on a core shared with busy processes each yield hands
+// the core to each of them for a time slice: thousands of phases then take minutes.
+class Rendezvous {
+ public:
+  explicit Rendezvous(int parties) : parties_(parties) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t phase = phase_;
+    if (++arrived_ == parties_) {
+      arrived_ = 0;
+      ++phase_;
+      lock.unlock();
+      all_.notify_all();
+      return;
+    }
+    all_.wait(lock, [&] { return phase_ != phase; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  const int parties_;
+  int arrived_ = 0;
+  std::uint64_t phase_ = 0;
+};
+
 // Waits without sleeping until `done` holds; only a failure reaches the limit.
 bool Eventually(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -188,31 +219,42 @@ TEST_F(FrameworkStressTest, ReusedJobControlHandsOverOncePerPerform) {
     Async::JobControl control;
     auto job = std::make_shared<AsyncTest::ScriptedJob>();
     std::atomic<Async::ActionHandler*> performedWith{nullptr};
-    // 0 while the Perform runs, 1 once the action started, 2 when it was not started.
-    std::atomic<int> performed{0};
+    // 0 while the Perform runs, 1 once the action started, 2 when it was not started; the
+    // completer blocks on it rather than spins, since a spinning completer would hold the
+    // one core that the performer needs.
+    std::mutex performedMutex;
+    std::condition_variable performedSet;
+    int performed = 0;
+    const auto setPerformed = [&](int from, int to) {
+      {
+        std::lock_guard lock(performedMutex);
+        if (performed != from) return;
+        performed = to;
+      }
+      performedSet.notify_all();
+    };
     AsyncTest::ScriptedAction action([&](Async::ActionHandler& h) {
       performedWith.store(&h);
-      performed.store(1);
-      performed.notify_all();
+      setPerformed(0, 1);
       return job;
     });
     CountingHandler handler;
 
-    std::barrier sync(4);
+    Rendezvous sync(4);
     auto role = [&](int who) {
       Random random(1234 + who);
       for (int run = 0; run < kRuns; ++run) {
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         YieldSome(random, 8);
         if (who == 0) {
           control.Perform(action, handler, nullptr);
-          int expected = 0;
-          if (performed.compare_exchange_strong(expected, 2)) performed.notify_all();
+          setPerformed(0, 2);
         } else if (who == 1) {
-          // Blocks rather than spins: on one core shared with other busy processes a
-          // spinning completer holds the core that the performer needs.
-          performed.wait(0);
-          if (performed.load() == 1) {
+          std::unique_lock lock(performedMutex);
+          performedSet.wait(lock, [&] { return performed != 0; });
+          const int state = performed;
+          lock.unlock();
+          if (state == 1) {
             YieldSome(random, 8);
             performedWith.load()->Completed(
                 Pick(random, 2) == 0 ? Common::Success : Async::MakeCancelledError(ERROR_LOCATION));
@@ -220,12 +262,13 @@ TEST_F(FrameworkStressTest, ReusedJobControlHandsOverOncePerPerform) {
         } else {
           control.Cancel();
         }
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         if (who == 0) {
           EXPECT_EQ(handler.calls.exchange(0), 1) << "run " << run;
-          performed.store(0);
+          std::lock_guard lock(performedMutex);
+          performed = 0;
         }
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
       }
     };
     std::vector<std::thread> threads;
