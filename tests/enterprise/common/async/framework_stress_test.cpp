@@ -506,7 +506,9 @@ TEST_F(FrameworkStressTest, SemaphoreUnderRandomCompletionsKeepsItsLimitAndOrder
       JobPump::WaitIdle();
 
       EXPECT_EQ(violations.load(), 0);
-      EXPECT_EQ(semaphore.GetRunningCountForTesting(), 0U);
+      // A unit is given back after its handler heard, on the completing thread: the foreign
+      // thread may not have got there yet, and no pump's idleness says when it has.
+      EXPECT_TRUE(Eventually([&] { return semaphore.GetRunningCountForTesting() == 0; }));
       if (count != 1) return;
       std::vector<const Run*> sorted;
       for (const auto& run : runs) sorted.push_back(run.get());
