@@ -47,7 +47,11 @@ function(wendrel_write_signing_keys output)
   foreach(_file IN LISTS ARGN)
     file(SIZE ${_file} _size)
     if(NOT _size EQUAL 294)
-      message(FATAL_ERROR "${_file} has ${_size} bytes, not 294")
+      # A PEM key (some 451 bytes) is the usual mistake: say which form is wanted and how to
+      # get it.
+      message(FATAL_ERROR "${_file} has ${_size} bytes, not 294: an RSA-2048 public key as DER "
+                          "SubjectPublicKeyInfo is wanted. From a PEM public key: openssl pkey "
+                          "-pubin -in key.pem -outform DER -out key.der")
     endif()
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_file})
     file(READ ${_file} _hex HEX)

@@ -39,6 +39,17 @@ constexpr char kRunUpdate[] = "AE17F6A8-E645-4696-912E-03FA41399658";
 
 constexpr std::uint32_t kCancelledByHost = 0x80004004;
 
+constexpr char kGuidForm[] =
+    "written as 8-4-4-4-12 hexadecimal digits such as 1D3C2B4A-5E6F-4789-8ABC-DEF012345678";
+
+constinit std::atomic<Detail::StepHook> g_stepHook{nullptr};
+
+void TellHook(Detail::StepEvent::Point point, std::size_t step, bool foregroundEnded) {
+  if (const Detail::StepHook hook = g_stepHook.load(std::memory_order_acquire); hook != nullptr) {
+    hook({point, step, foregroundEnded});
+  }
+}
+
 using UnitPtr = std::unique_ptr<Mek::Construction::Unit>;
 
 std::string Narrow(const Common::String& text) { return Common::Utf16ToUtf8String(text.c_str()); }
@@ -63,7 +74,8 @@ bool ParseNumber(const std::string& text, std::uint64_t maximum, std::uint64_t& 
 struct FieldSpec {
   const char* name;
   std::vector<const char*> path;
-  enum class Kind { kQword, kDword, kGuid, kText } kind;
+  // kFifo: the path of a named pipe that exists.
+  enum class Kind { kQword, kDword, kGuid, kText, kFifo } kind;
   bool required = false;
 };
 
@@ -95,7 +107,7 @@ const std::vector<StepSpec>& Steps() {
       {"run",
        kRunUpdate,
        {{"cancel-after", {}, Kind::kDword},
-        {"cancel-on", {}, Kind::kText},
+        {"cancel-on", {}, Kind::kFifo},
         {"cancel-on-log", {}, Kind::kText},
         after,
         afterLog}},
@@ -118,20 +130,40 @@ const FieldSpec* FindField(const StepSpec& step, const std::string& name) {
   return nullptr;
 }
 
-bool Readable(FieldSpec::Kind kind, const std::string& text) {
+// Why `path` cannot be watched as a named pipe; empty when it can.
+std::string FifoFault(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  // Anything else would be readable at once.
+  if (!S_ISFIFO(status.st_mode)) return "not a named pipe (mkfifo makes one)";
+  return {};
+}
+
+// What is wrong with `text` as the value of `field`, saying what is wanted; empty when it
+// reads.
+std::string FieldFault(const FieldSpec& field, const std::string& text) {
+  const std::string given = std::string(field.name) + "=" + text;
   std::uint64_t number = 0;
   Common::Guid guid{};
-  switch (kind) {
+  switch (field.kind) {
     case FieldSpec::Kind::kQword:
-      return ParseNumber(text, ~std::uint64_t{0}, number);
+      if (ParseNumber(text, ~std::uint64_t{0}, number)) return {};
+      return "cannot read " + given + ": a decimal number from 0 to 18446744073709551615 is wanted";
     case FieldSpec::Kind::kDword:
-      return ParseNumber(text, 0xFFFFFFFFu, number);
+      if (ParseNumber(text, 0xFFFFFFFFu, number)) return {};
+      return "cannot read " + given + ": a decimal number from 0 to 4294967295 is wanted";
     case FieldSpec::Kind::kGuid:
-      return Common::StringToGuid(guid, text.c_str());
+      if (Common::StringToGuid(guid, text.c_str())) return {};
+      return "cannot read " + given + ": a GUID is wanted, " + kGuidForm;
     case FieldSpec::Kind::kText:
-      return true;
+      return {};
+    case FieldSpec::Kind::kFifo:
+      if (const std::string fault = FifoFault(text); !fault.empty()) {
+        return "cannot watch " + given + ": " + fault;
+      }
+      return {};
   }
-  return false;
+  return "cannot read " + given;
 }
 
 // Watches a named pipe on a thread of its own until something is written to it or its writer
@@ -156,8 +188,8 @@ class PipeWatch {
     // Not blocking: the open of a pipe for reading would wait for its writer.
     pipe_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (pipe_ < 0) return std::strerror(errno);
+    // Checked before the plug-in loaded; the name may have been given to another file since.
     struct stat status {};
-    // Anything else would be readable at once.
     if (fstat(pipe_, &status) != 0 || !S_ISFIFO(status.st_mode)) return "not a named pipe";
     stop_ = eventfd(0, EFD_CLOEXEC);
     if (stop_ < 0) return std::strerror(errno);
@@ -197,6 +229,7 @@ UnitPtr MakeValue(FieldSpec::Kind kind, const std::string& text) {
       return factory.CreateGuid(guid);
     }
     case FieldSpec::Kind::kText:
+    case FieldSpec::Kind::kFifo:
       return factory.CreateString(Common::StringFromUtf8(text.c_str()));
   }
   return nullptr;
@@ -229,6 +262,10 @@ bool SetField(Mek::Construction::Unit& root, const std::vector<const char*>& pat
 }
 
 }  // namespace
+
+void Detail::SetStepHookForTesting(StepHook hook) noexcept {
+  g_stepHook.store(hook, std::memory_order_release);
+}
 
 std::string DescribeStep(const std::vector<std::string>& step) {
   std::string words;
@@ -264,8 +301,9 @@ std::vector<std::string> CheckStep(const std::vector<std::string>& step) {
       faults.push_back(name + ": no field " + field + "= (see --help)");
     } else if (std::find(given.begin(), given.end(), field) != given.end()) {
       faults.push_back(name + ": " + field + "= is given twice");
-    } else if (!Readable(fieldSpec->kind, step[i].substr(equals + 1))) {
-      faults.push_back(name + ": cannot read " + step[i]);
+    } else if (const std::string fault = FieldFault(*fieldSpec, step[i].substr(equals + 1));
+               !fault.empty()) {
+      faults.push_back(name + ": " + fault);
     }
     given.push_back(field);
   }
@@ -407,9 +445,41 @@ std::size_t Session::LoggedCount() {
 
 bool Session::WaitForLine(std::unique_lock<std::mutex>& lock, const std::string& text,
                           std::size_t since) {
-  eventsChanged_.wait(
-      lock, [&] { return LoggedSince(text, since) || (foregroundEnded_ && busySteps_ == 0); });
+  eventsChanged_.wait(lock, [&] {
+    if (LoggedSince(text, since)) return true;
+    TellHook(Detail::StepEvent::Point::kNoLineYet, t_backgroundStep, foregroundEnded_);
+    return foregroundEnded_ && busySteps_ == 0;
+  });
   return LoggedSince(text, since);
+}
+
+Session::BusyStep::BusyStep(Session& session) : session_(&session) {
+  const std::lock_guard lock(session_->eventsMutex_);
+  ++session_->busySteps_;
+}
+
+Session::BusyStep::BusyStep(BusyStep&& other) noexcept
+    : session_(std::exchange(other.session_, nullptr)), counted_(other.counted_) {}
+
+Session::BusyStep::~BusyStep() {
+  if (session_ == nullptr) return;
+  {
+    const std::lock_guard lock(session_->eventsMutex_);
+    if (!counted_) return;
+    --session_->busySteps_;
+  }
+  session_->eventsChanged_.notify_all();
+}
+
+void Session::BusyStep::Pause() noexcept {
+  counted_ = false;
+  --session_->busySteps_;
+  session_->eventsChanged_.notify_all();
+}
+
+void Session::BusyStep::Resume() noexcept {
+  counted_ = true;
+  ++session_->busySteps_;
 }
 
 StepStatus Session::StartCommand(std::size_t number, const char* name, const std::string& typeId,
@@ -429,25 +499,27 @@ StepStatus Session::StartCommand(std::size_t number, const char* name, const std
     line = afterLog->second;
     fields.erase(afterLog);
   }
-  std::size_t since = 0;
-  {
-    const std::lock_guard lock(eventsMutex_);
-    since = logged_.size();
-    ++busySteps_;
-  }
-  background_.push_back(std::async(std::launch::async, [=, this] {
+  const std::size_t since = LoggedCount();
+  // Busy from here: a step that waits for its line must not give up while this one is about
+  // to run its command.
+  BusyStep busy(*this);
+  background_.push_back(std::async(std::launch::async, [=, this, busy = std::move(busy)]() mutable {
+    // Ends with the command, not with the future, which lives until JoinBackground.
+    BusyStep step = std::move(busy);
     t_backgroundStep = number;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    {
+    if (line.has_value()) {
       std::unique_lock lock(eventsMutex_);
-      --busySteps_;
-      eventsChanged_.notify_all();
-      if (line.has_value() && !WaitForLine(lock, *line, since)) {
+      step.Pause();
+      if (!WaitForLine(lock, *line, since)) {
         lock.unlock();
         Say("%s: the plug-in logged no line holding \"%s\"", name, line->c_str());
         return StepStatus::kHostFailed;
       }
+      // Under the lock in which the line was found: no waiter sees this step idle.
+      step.Resume();
     }
+    TellHook(Detail::StepEvent::Point::kCommandStarts, number, false);
     return RunCommand(name, typeId, fields, cancel);
   }));
   return StepStatus::kPassed;
@@ -525,21 +597,6 @@ StepStatus Session::RunCommand(const char* name, const std::string& typeId,
                                const std::map<std::string, std::string>& fields,
                                const CancelWhen& cancel) {
   if (!loaded_) return StepStatus::kHostFailed;
-  {
-    const std::lock_guard lock(eventsMutex_);
-    ++busySteps_;
-  }
-  // Whatever way the command ends, steps that wait for a line learn that it no longer runs.
-  struct Idle {
-    Session& session;
-    ~Idle() {
-      {
-        const std::lock_guard lock(session.eventsMutex_);
-        --session.busySteps_;
-      }
-      session.eventsChanged_.notify_all();
-    }
-  } idle{*this};
   Vex::CommandFactory* factory = FindFactory(typeId);
   if (factory == nullptr) {
     Say("%s: the plug-in offers no factory of %s", name, typeId.c_str());

@@ -23,13 +23,16 @@
 //   dump                      the object store's log and records
 //
 // The fields without brackets are required. A field given twice, an unknown or unreadable
-// one and a missing one fail the step before it runs (kBadStep), each of them named
-// (CheckStep, which the process runs on every step before it loads the plug-in). A
-// command step with the field after=ms or after-log=text runs on a thread of its own once
-// ms have passed and the plug-in has logged a line holding text since the step's heading,
-// while the next steps go on; JoinBackground waits for such steps. A step waiting for a line
-// gives up (kHostFailed) once the foreground steps have ended and no command runs. Lines
-// that the plug-in logs on threads of its own count as the foreground step's.
+// one (a cancel-on= that names no named pipe among them) and a missing one fail the step
+// before it runs (kBadStep), each of them named with what it wants (CheckStep, which the
+// process runs on every step before it loads the plug-in). A command step with the field
+// after=ms or after-log=text runs on a thread of its own once ms have passed and the plug-in
+// has logged a line holding text since the step's heading, while the next steps go on;
+// JoinBackground waits for such steps. A step waiting for a line gives up (kHostFailed) once
+// the foreground steps have ended and no other step may log any more: a background step
+// counts as one that may from its start until its command has ended, but while it waits for
+// a line itself. Lines that the plug-in logs on threads of its own count as the foreground
+// step's.
 #pragma once
 
 #include <atomic>
@@ -68,6 +71,25 @@ std::vector<std::string> CheckStep(const std::vector<std::string>& step);
 // a url= field (a password, say) is shown as "…".
 std::string DescribeStep(const std::vector<std::string>& step);
 
+namespace Detail {
+
+// Where a background step stands, as a test's hook learns it on the step's thread.
+struct StepEvent {
+  enum class Point {
+    kCommandStarts,  // its conditions held; its command starts next
+    kNoLineYet,      // it waits for a line that has not come; under the session's events lock
+  } point;
+  std::size_t step;
+  // Of kNoLineYet: whether the foreground steps have ended.
+  bool foregroundEnded;
+};
+using StepHook = void (*)(const StepEvent& event);
+
+// Test seam, null in the host: `hook` is told of every StepEvent.
+void SetStepHookForTesting(StepHook hook) noexcept;
+
+}  // namespace Detail
+
 class Session {
  public:
   // Calls `loadAddons` with the session's registrar. The plug-in stays loaded: addons,
@@ -96,6 +118,23 @@ class Session {
     std::optional<std::uint32_t> afterMs;
     std::optional<std::string> fifo;
     std::optional<std::string> logged;
+  };
+
+  // Counts a step among the busy ones, which may yet log, for its lifetime but while it is
+  // paused; moved into the step's thread with it.
+  class BusyStep {
+   public:
+    explicit BusyStep(Session& session);
+    BusyStep(BusyStep&& other) noexcept;
+    BusyStep& operator=(BusyStep&&) = delete;
+    ~BusyStep();
+    // Both under eventsMutex_. Pause: it waits for a line, which only another step can log.
+    void Pause() noexcept;
+    void Resume() noexcept;
+
+   private:
+    Session* session_;
+    bool counted_ = true;
   };
 
   StepStatus List();
@@ -137,7 +176,8 @@ class Session {
   std::mutex eventsMutex_;
   std::condition_variable eventsChanged_;
   std::vector<std::string> logged_;
-  // The steps that run a command or wait for their time, and so may yet log.
+  // The background steps that may yet log: from their start until their command has ended,
+  // but while they wait for a line (BusyStep).
   std::size_t busySteps_ = 0;
   bool foregroundEnded_ = false;
   // Guards the output, so that a heading and its lines stay together.

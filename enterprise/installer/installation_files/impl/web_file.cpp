@@ -75,11 +75,16 @@ class CurlReceiver {
 
 // Takes the body of a ranged GET and delivers exactly the bytes of its range, whatever the
 // server sent: a 206 from its start, a 200 (the whole file) from the range's offset on, or,
-// with a restart, from its first byte after the restart emptied the receiver. A 200 is cut
-// off once the range is complete, by refusing the rest; the transfer then counts as
-// complete. Bodies of other answers are dropped. With its header function installed, a 206
-// whose "content-range" is not the asked range of the file is refused before its first byte,
-// and one that brings more than its "content-range" says at the first byte beyond.
+// with a restart, from its first byte after the restart emptied the receiver. Bodies of other
+// answers are dropped. With its header function installed, a 206 whose "content-range" is not
+// a range of the file that starts at the asked offset and ends within the asked range is
+// refused before its first byte.
+// No byte beyond the range that the answer serves is delivered: the write of the first one is
+// refused, which ends the transfer. What follows depends on what came before it. A 200, or a
+// 206 whose "content-range" names the whole asked range, has delivered that range: the
+// transfer counts as complete and the download succeeds, the surplus cut off (the streamed
+// read, ReadStream, refuses such a 206 instead). A 206 that named less fails as a refused
+// range, and the retry policy may go on from the byte reached.
 class RangeSink : public CurlReceiver<RangeSink> {
  public:
   using Deliver = std::function<bool(const char* data, std::size_t size)>;
