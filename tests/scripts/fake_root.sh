@@ -18,7 +18,8 @@ unset WENDREL_JOBS WENDREL_DEMO_SKIP_SETUP WENDREL_DEMO_PLANT
 # DIR/setup-runs; DIR/bin, to come first on PATH, holds the fake cmake, which records each
 # call's arguments as a line of DIR/cmake-calls. A configure succeeds; a build does as
 # FAKE_CMAKE_BUILD says: "ok" (the default) prints two ninja lines, "fail"
-# fails at once. DIR/tmp is to be the scripts' TMPDIR.
+# fails at once, "block" says that it started and blocks until it is interrupted. DIR/tmp is
+# to be the scripts' TMPDIR.
 make_root() {
   local dir=$1
   mkdir -p "$dir/root" "$dir/bin" "$dir/tmp"
@@ -32,19 +33,54 @@ printf '%s\n' "\$*" >>"$dir/cmake-calls"
 case "\${FAKE_CMAKE_BUILD:-ok}" in
   ok) printf '%s\n' "[1/2] fake build step" "[2/2] fake link" ;;
   fail) exit 1 ;;
+  block) say_started; exec sleep infinity ;;
 esac
 EOF
 }
 
-# write_fake FILE: an executable bash script of the text on the input.
+# write_fake FILE: an executable bash script of the text on the input; say_started in it
+# writes "started PGID" into the FIFO FAKE_STARTED.
 write_fake() {
   mkdir -p "$(dirname "$1")"
   {
     echo '#!/usr/bin/env bash'
     echo 'set -euo pipefail'
+    echo 'say_started() { echo "started $(ps -o pgid= -p $$)" >"$FAKE_STARTED"; }'
     cat
   } >"$1"
   chmod +x "$1"
+}
+
+# real_setup DIR: the copy's setup is the real one, with fakes of what it runs:
+# dpkg-query finds nothing installed, apt-get's install says it started and blocks, sudo runs
+# its command.
+real_setup() {
+  local dir=$1
+  cp "$source_dir/scripts/setup" "$dir/root/scripts/setup"
+  write_fake "$dir/bin/dpkg-query" <<<'exit 1'
+  write_fake "$dir/bin/sudo" <<<'exec "$@"'
+  write_fake "$dir/bin/apt-get" <<<'[ "$1" = update ] || { say_started; exec sleep infinity; }'
+}
+
+# release_fakes DIR: the programs that the demo runs from build/release once it was built. The
+# signing tool writes a payload and its signed copy; the test server prints its port, reads
+# its input until it closes and then lists one request; the sandbox fails at once, or with
+# FAKE_SANDBOX=block says that it started and blocks.
+release_fakes() {
+  local build=$1/root/build/release
+  write_fake "$build/tools/wendrel_sign/wendrel_sign" <<'EOF'
+if [ "$1" = --recording-script ]; then printf 'payload\n' >"$4"; else cp "$2" "$3"; fi
+EOF
+  # Builtins only: one process, which ends at once when it is signalled.
+  write_fake "$build/tests/support/test_http_server/wendrel_test_http_server" <<'EOF'
+echo "port 1"
+while read -r _; do :; done
+echo "request GET /build/linux_agent"
+EOF
+  write_fake "$build/tests/e2e/wendrel_e2e_sandbox" <<'EOF'
+if [ "${FAKE_SANDBOX:-}" = block ]; then say_started; exec sleep infinity; fi
+exit 1
+EOF
 }
 
 # run_in DIR SCRIPT [ARGUMENT...]: runs SCRIPT with the fakes of DIR first on PATH and
