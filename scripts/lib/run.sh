@@ -1,5 +1,5 @@
 # What a run of scripts/test or scripts/demo takes and leaves (sourced, not run): its jobs,
-# its scratch directory and children and the end of an interrupted run.
+# its scratch directory and children, its logs and the end of an interrupted run.
 
 # take_jobs WHO: sets jobs to WENDREL_JOBS, or to the number of cores when that is unset or
 # empty. Anything but a positive number ends the script with 2 in one line that WHO ("test",
@@ -41,4 +41,10 @@ interrupted() {
   if [ -t 1 ]; then printf '\r\033[K'; fi
   echo "$run_who: interrupted; a rerun goes on from where the build stopped"
   exit 130
+}
+
+# keep_previous_log LOG PREVIOUS: keeps LOG of the run before as PREVIOUS and starts LOG empty.
+keep_previous_log() {
+  if [ -s "$1" ]; then mv -f "$1" "$2"; fi
+  : >"$1"
 }

@@ -17,7 +17,7 @@ unset WENDREL_JOBS WENDREL_DEMO_SKIP_SETUP WENDREL_DEMO_PLANT
 # make_root DIR: DIR/root/scripts is the copy, its setup a stub that records each run in
 # DIR/setup-runs; DIR/bin, to come first on PATH, holds the fake cmake, which records each
 # call's arguments as a line of DIR/cmake-calls. A configure succeeds; a build does as
-# FAKE_CMAKE_BUILD says: "ok" (the default) prints two ninja lines, "fail"
+# FAKE_CMAKE_BUILD says: "ok" (the default) prints two ninja lines naming FAKE_RUN, "fail"
 # fails at once, "block" says that it started and blocks until it is interrupted. DIR/tmp is
 # to be the scripts' TMPDIR.
 make_root() {
@@ -31,7 +31,8 @@ EOF
 printf '%s\n' "\$*" >>"$dir/cmake-calls"
 [ "\$1" = --build ] || exit 0
 case "\${FAKE_CMAKE_BUILD:-ok}" in
-  ok) printf '%s\n' "[1/2] fake build step" "[2/2] fake link" ;;
+  ok) printf '%s\n' "[1/2] fake build step of run \${FAKE_RUN:-1}" \
+    "[2/2] fake link of run \${FAKE_RUN:-1}" ;;
   fail) exit 1 ;;
   block) say_started; exec sleep infinity ;;
 esac
