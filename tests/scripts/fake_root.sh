@@ -65,8 +65,9 @@ real_setup() {
 
 # release_fakes DIR: the programs that the demo runs from build/release once it was built. The
 # signing tool writes a payload and its signed copy; the test server prints its port, reads
-# its input until it closes and then lists one request; the sandbox fails at once, or with
-# FAKE_SANDBOX=block says that it started and blocks.
+# its input until it closes and then lists one request; the sandbox does as FAKE_SANDBOX
+# says: "canned" (the default) prints host lines in which check 9 passes and check 6 gets as
+# far as naming the dump of host step 257, "block" says it started and blocks.
 release_fakes() {
   local build=$1/root/build/release
   write_fake "$build/tools/wendrel_sign/wendrel_sign" <<'EOF'
@@ -79,7 +80,10 @@ while read -r _; do :; done
 echo "request GET /build/linux_agent"
 EOF
   write_fake "$build/tests/e2e/wendrel_e2e_sandbox" <<'EOF'
-if [ "${FAKE_SANDBOX:-}" = block ]; then say_started; exec sleep infinity; fi
+if [ "${FAKE_SANDBOX:-canned}" = block ]; then say_started; exec sleep infinity; fi
+printf '%s\n' "host: step 6: create seq=250" "host: create: succeeded" \
+  "host: step 256: delete seq=250" "host: log: [AutoUpdate] DeleteUpdateLogic: 250" \
+  "host: delete: succeeded"
 exit 1
 EOF
 }
