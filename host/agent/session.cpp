@@ -130,28 +130,34 @@ const FieldSpec* FindField(const StepSpec& step, const std::string& name) {
   return nullptr;
 }
 
+constexpr char kNotAPipe[] = "not a named pipe (mkfifo makes one)";
+
 // Why `path` cannot be watched as a named pipe; empty when it can.
 std::string FifoFault(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
   // Anything else would be readable at once.
-  if (!S_ISFIFO(status.st_mode)) return "not a named pipe (mkfifo makes one)";
+  if (!S_ISFIFO(status.st_mode)) return kNotAPipe;
   return {};
+}
+
+std::string NumberFault(const std::string& given, const std::string& text, std::uint64_t maximum) {
+  std::uint64_t number = 0;
+  if (ParseNumber(text, maximum, number)) return {};
+  return "cannot read " + given + ": a decimal number from 0 to " + std::to_string(maximum) +
+         " is wanted";
 }
 
 // What is wrong with `text` as the value of `field`, saying what is wanted; empty when it
 // reads.
 std::string FieldFault(const FieldSpec& field, const std::string& text) {
   const std::string given = std::string(field.name) + "=" + text;
-  std::uint64_t number = 0;
   Common::Guid guid{};
   switch (field.kind) {
     case FieldSpec::Kind::kQword:
-      if (ParseNumber(text, ~std::uint64_t{0}, number)) return {};
-      return "cannot read " + given + ": a decimal number from 0 to 18446744073709551615 is wanted";
+      return NumberFault(given, text, ~std::uint64_t{0});
     case FieldSpec::Kind::kDword:
-      if (ParseNumber(text, 0xFFFFFFFFu, number)) return {};
-      return "cannot read " + given + ": a decimal number from 0 to 4294967295 is wanted";
+      return NumberFault(given, text, 0xFFFFFFFFu);
     case FieldSpec::Kind::kGuid:
       if (Common::StringToGuid(guid, text.c_str())) return {};
       return "cannot read " + given + ": a GUID is wanted, " + kGuidForm;
@@ -190,7 +196,7 @@ class PipeWatch {
     if (pipe_ < 0) return std::strerror(errno);
     // Checked before the plug-in loaded; the name may have been given to another file since.
     struct stat status {};
-    if (fstat(pipe_, &status) != 0 || !S_ISFIFO(status.st_mode)) return "not a named pipe";
+    if (fstat(pipe_, &status) != 0 || !S_ISFIFO(status.st_mode)) return kNotAPipe;
     stop_ = eventfd(0, EFD_CLOEXEC);
     if (stop_ < 0) return std::strerror(errno);
     watcher_ = std::thread([this, signalled = std::move(signalled)] {
